@@ -1,0 +1,138 @@
+// The user's profile: options, security level, the Auto-Cleaner's item flags,
+// custom items and drives, all kept in the current user's registry hive, plus
+// the locations that the catalogue items stand for on this machine.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Owners.h"
+
+// Registry layout shared by both programs.
+namespace ProfileKeys {
+extern const char* const kUserKey;      // HKCU
+extern const char* const kInstallKey;   // HKLM, value "AppPath"
+extern const char* const kAppPathValue;
+extern const char* const kDesktopCanKey;  // HKLM
+extern const char* const kDesktopCanText;
+extern const char* const kCustomItemFormat;  // "Folder%d"
+extern const char* const kWipeDrivePrefix;   // "Wipe Disk "
+}  // namespace ProfileKeys
+
+// The wipe-method codes in the wizard's list order; a code is the number of
+// overwrite cycles given to each file.
+extern const int SecurityLevelCodes[13];
+
+// Library versions as one number: major in the high word, minor in the low one.
+inline DWORD MakeDllVersion(DWORD major, DWORD minor) { return (major << 16) | (minor & 0xFFFF); }
+
+// The Internet Explorer version code from what the machine reports: the
+// IESETUP.DLL file version (when it has one) and the shell and common-controls
+// library versions.
+int IeVersionFromVersions(bool haveIeSetup, DWORD ieSetupMajor, DWORD ieSetupMinor,
+                          DWORD shellVersion, DWORD controlsVersion);
+
+// Name of the drive value at 1-based position n: "Wipe Disk  1:", ...
+std::string WipeDriveValueName(int n);
+// Name of the custom item value at 1-based position n: "Folder1", ...
+std::string CustomItemValueName(int n);
+
+class ShredixConfig {
+public:
+    ShredixConfig();
+    virtual ~ShredixConfig();
+
+    ShredixConfig(const ShredixConfig&) = delete;
+    ShredixConfig& operator=(const ShredixConfig&) = delete;
+
+    // Reads the profile; false (with the error text) only when the user key
+    // can neither be opened nor created.
+    bool Load(std::string& error);
+    // Writes every stored setting and both lists and shows or hides the
+    // desktop Can; false with the error text at the first failure.
+    bool Save(std::string& error);
+    // The installation folder from the machine key; keeps the previous value
+    // when it cannot be read.
+    const std::string& GetAppPath();
+
+    // Location lookups; each returns an empty string when unavailable.
+    std::string GetSpecialFolder(int csidl);
+    std::string GetTempFolder();
+    std::string GetTempInternetFilesFolder();
+    std::string GetCookiesFolder();
+    std::string GetHistoryFolder();
+    std::string GetFavoritesFolder();
+    std::string GetRecentFolder();
+    std::string GetPicturesFolder();
+    std::string GetNetHoodFolder();
+    std::string GetRecycleBinMarker();
+    std::string GetMediaPlayerItem();
+    std::string GetAutoCompleteItem();
+
+    bool FindBrowserProfileFile(int csidl, const char* relativePath, bool direct,
+                                const char* fileName, std::string& result);
+    static DWORD GetDllVersion(const char* libraryName);
+    void ProbeIeVersion();
+    bool IsInSelectedTempFolder(const std::string& folder);
+    LONG DeleteKeyTree(HKEY root, const char* subkey);
+
+    // Stored settings.
+    BOOL confirm;
+    BOOL showProgress;
+    BOOL writeLog;
+    BOOL desktopCan;
+    BOOL closeBrowser;
+    int passes;
+    BOOL cleanTempFiles;
+    BOOL cleanTempInternetFiles;
+    BOOL cleanRecycleBin;
+    BOOL cleanCookies;
+    BOOL cleanFavorites;
+    BOOL cleanHistory;
+    BOOL cleanRecentFiles;
+    BOOL cleanPictures;
+    BOOL cleanMediaPlayerList;
+    BOOL cleanAutoComplete;
+    BOOL cleanRunHistory;
+    BOOL cleanFindFileHistory;
+    BOOL cleanFindComputerHistory;
+    BOOL cleanNetworkPlaces;
+    std::vector<std::string> customItems;
+    std::vector<std::string> wipeDrives;
+
+    // Installation data.
+    std::string appPath;
+
+    // Discovered data, never stored.
+    std::string netscapeCache, netscapeCookies, netscapeHistory, netscapeBookmarks,
+        netscapeBookmarksBackup;
+    std::string firefoxCache, firefoxCookies, firefoxHistory, firefoxBookmarks,
+        firefoxBookmarksBackup;
+    std::string operaCache, operaCookies, operaHistory;
+    BOOL netscapeFound;
+    BOOL firefoxFound;
+    BOOL operaFound;
+    int ieVersion;
+
+    sx::UniqueModule shellLibrary;
+    sx::UniqueModule shlwapiLibrary;
+
+    // Shell entry points bound at run time; null when the system lacks them.
+    using SHGetSpecialFolderPathAFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+    using SHGetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
+    using SHGetPathFromIDListAFn = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+    using ShellExecuteAFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    using SHDeleteKeyAFn = LONG(WINAPI*)(HKEY, LPCSTR);
+    SHGetSpecialFolderPathAFn shGetSpecialFolderPath;
+    SHGetSpecialFolderLocationFn shGetSpecialFolderLocation;
+    SHGetPathFromIDListAFn shGetPathFromIDList;
+    ShellExecuteAFn shellExecute;
+    SHDeleteKeyAFn shDeleteKey;
+
+private:
+    void BindShellFunctions();
+    void DiscoverBrowserProfiles();
+};

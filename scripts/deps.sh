@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian machine, when missing.
+set -euo pipefail
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_cmd x86_64-w64-mingw32-g++-posix || need+=(mingw-w64 g++-mingw-w64-x86-64)
+have_cmd x86_64-w64-mingw32-windres || need+=(binutils-mingw-w64-x86-64)
+have_cmd wine || need+=(wine)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+have_cmd Xvfb || need+=(xvfb)
+have_cmd cmake || need+=(cmake)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+have_cmd mkfs.ext2 || need+=(e2fsprogs)
+if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
+
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${need[*]} (run as root or install them)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi

@@ -1,0 +1,68 @@
+# Sourced: a private Wine prefix and X display for one run.
+#   wine_session_start DIR   creates DIR/prefix (fresh), starts Xvfb and the wineserver
+#   wine_session_stop        ends both
+# Nothing here touches the caller's own prefix or home: HOME, XDG dirs and
+# WINEPREFIX all live under DIR.
+
+wine_session_start() {
+  local dir=$1
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  export WINE_SESSION_DIR=$dir
+  export WINEPREFIX=$dir/prefix
+  export HOME=$dir/home
+  export XDG_DATA_HOME=$dir/home/.local/share
+  export XDG_CONFIG_HOME=$dir/home/.config
+  export XDG_CACHE_HOME=$dir/home/.cache
+  export WINEDEBUG=-all
+  export WINEARCH=win64
+  # No Mono/Gecko installers and no desktop menu entries.
+  export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+  if [ -z "${SHREDIX_NO_DISPLAY:-}" ]; then
+    # A display of our own, before the first wine command of the prefix.
+    local fd_file=$dir/display
+    rm -f "$fd_file"
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fd_file" >/dev/null 2>&1 &
+    WINE_SESSION_XVFB=$!
+    local i
+    for i in $(seq 1 100); do
+      [ -s "$fd_file" ] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$fd_file")"
+  else
+    unset DISPLAY
+  fi
+
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # For another shell that wants to use this session.
+  {
+    for v in WINEPREFIX HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME WINEDEBUG WINEARCH \
+             WINEDLLOVERRIDES DISPLAY WINE_SESSION_DIR; do
+      printf 'export %s=%q\n' "$v" "${!v-}"
+    done
+  } >"$dir/env"
+}
+
+# Makes the named program see Windows 98 (platform 1, version 4.10).
+wine_session_win98() {
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v Version /t REG_SZ /d win98 /f \
+    </dev/null >/dev/null 2>&1
+}
+
+wine_session_stop() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  if [ -n "${WINE_SESSION_XVFB:-}" ]; then
+    kill "$WINE_SESSION_XVFB" 2>/dev/null || true
+    wait "$WINE_SESSION_XVFB" 2>/dev/null || true
+    WINE_SESSION_XVFB=
+  fi
+}

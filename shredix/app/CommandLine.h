@@ -1,0 +1,25 @@
+// The main program's single argument and the command it selects.
+#pragma once
+
+#include <string>
+
+class ShredixApp;
+class ShredixUI;
+
+enum class Command {
+    AutoCleaner,            // no argument: the Auto-Cleaner after confirmation
+    UnattendedAutoCleaner,  // "CLEAR", any case
+    Help,                   // "/?", "-?", "help"
+    TooLong,                // 260 characters or more
+    DiskWiper,              // "X:" or "X:\"
+    Path,                   // a file, folder or pattern
+};
+
+Command ClassifyArgument(const std::string& argument);
+
+// Runs the command the argument selects.
+void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& argument);
+
+// The whole program after the instance handle is stored: builds the four
+// long-lived objects, initialises, runs the command; returns the exit code.
+int RunShredix(const std::string& argument);

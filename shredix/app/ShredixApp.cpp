@@ -1,0 +1,177 @@
+#include "shredix/app/ShredixApp.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kNoInteractionLine =
+    "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
+    "continued for other files.";
+
+bool EndsWithNoCase(const std::string& text, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && _stricmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+std::string Format2(const char* format, const std::string& a, const std::string& b) {
+    std::vector<char> buffer(a.size() + b.size() + std::strlen(format) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, a.c_str(), b.c_str());
+    return buffer.data();
+}
+
+}  // namespace
+
+std::string FormatWithPath(const char* format, const std::string& path) {
+    std::string upper = path;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    std::vector<char> buffer(upper.size() + std::strlen(format) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, upper.c_str());
+    return buffer.data();
+}
+
+ShredixApp::ShredixApp(ShredixConfig& config, ShredixUI& ui, XLog& log)
+    : config(config), ui(ui), log(log) {
+    XLog::SetPath(config.GetAppPath() + "\\Shredix.log");
+}
+
+ShredixApp::~ShredixApp() = default;
+
+bool ShredixApp::Initialize() {
+    std::string error;
+    if (!config.Load(error)) {
+        XLog::Write(error);
+        ui.ShowMessage(error);
+        return false;
+    }
+    if (!config.writeLog) XLog::Disable();
+    if (config.showProgress) {
+        const HRESULT result = CoInitialize(nullptr);
+        if (result != S_OK && result != S_FALSE) {
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "COM can not be initialized. Error #%ld. Progress dialog is not available.",
+                          static_cast<long>(result));
+            XLog::Write(line);
+        }
+    }
+    return true;
+}
+
+bool ShredixApp::CheckPathLength(const std::string& path) { return path.size() < MAX_PATH; }
+
+bool ShredixApp::CheckPathExists(const std::string& path) {
+    if (IsPatternPath(path)) return true;
+    if (PathExists(path)) return true;
+    const std::string message = FormatWithPath("File or Folder %s does not exist.\n\n", path);
+    XLog::Write(message);
+    ui.ShowMessage(message);
+    return false;
+}
+
+void ShredixApp::BeginOperation(int mode, const char* title) {
+    totalItems = doneItems = failedItems = 0;
+    XLog::WriteStarted(title);
+    if (config.showProgress) ui.StartProgress(mode == kModeWiping);
+}
+
+void ShredixApp::SetTotal(int count) { totalItems = count; }
+
+void ShredixApp::ReportProgress(int done, const std::string& text) {
+    doneItems = done;
+    if (config.showProgress && progressUpdates) ui.SetProgress(done, totalItems, text);
+}
+
+void ShredixApp::EndOperation(bool completed, const char* unit) {
+    XLog::WriteFinished();
+    if (doneItems > totalItems) totalItems = doneItems;
+    const int succeeded = doneItems - failedItems;
+    const int percent =
+        totalItems <= 0 ? 100 : static_cast<int>(static_cast<long long>(succeeded) * 100 / totalItems);
+    char line[160];
+    std::snprintf(line, sizeof line, "Successfully processed %d of %d %s (%d%%)", succeeded,
+                  totalItems, unit ? unit : "items", percent);
+    XLog::Write(line);
+    if (config.showProgress) ui.StopProgress();
+}
+
+bool ShredixApp::CancelRequested() { return config.showProgress ? ui.IsCancelled() : false; }
+
+bool ShredixApp::OnVisit(const std::string&) { return !ui.IsCancelled(); }
+
+DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
+    if (CancelRequested()) return kCancelCode;
+    ++doneItems;
+    ReportProgress(doneItems, path);
+
+    for (;;) {
+        const DWORD code = Shredix::DestroyFile(path, passes);
+        if (code == 0) return 0;
+
+        std::string text;
+        DescribeError(code, path, text);
+
+        std::string folder;
+        FolderPart(path, folder);
+        if (config.IsInSelectedTempFolder(folder)) {
+            // The system keeps its index files open; they go at the next restart.
+            if (EndsWithNoCase(path, "index.dat")) return 0;
+            ++failedItems;
+            const std::string notice =
+                Format2("%s. %s", FormatWithPath("File %s is ignored", path), text);
+            ui.NoteIgnoredError(notice);
+            XLog::Write(notice);
+            return 0;
+        }
+
+        XLog::Write(text);
+        if (!config.showProgress) {
+            ++failedItems;
+            XLog::Write(kNoInteractionLine);
+            return 0;
+        }
+        const std::string question =
+            Format2("%s %s", text, "\nDo You want to continue the process of Shredixing?");
+        switch (ui.ShowError(question)) {
+        case IDRETRY:
+            continue;
+        case IDABORT:
+            ++failedItems;
+            return kCancelCode;
+        default:
+            ++failedItems;
+            return 0;
+        }
+    }
+}
+
+bool ShredixApp::ConfirmCommand(const std::string& question, ItemList& items) {
+    if (!config.confirm) return true;
+    if (!ui.ConfirmDestruction(question, items)) {
+        XLog::Write("User is not sure and cancelled 'Shredix' command");
+        return false;
+    }
+    return true;
+}
+
+bool ShredixApp::ShredixPath(const std::string& path) {
+    ItemList items{path};
+    if (!ConfirmCommand(FormatWithPath("Are you sure you want to Shredix %s?", path), items)) {
+        return true;
+    }
+    BeginOperation(kModeDeleting, nullptr);
+    int count = 0;
+    CountItems(path, count);
+    SetTotal(count);
+    const bool result = DestroyItem(path, config.passes, true);
+    EndOperation(result, nullptr);
+    return result;
+}
+
+void ShredixApp::RunAutoCleaner(bool) {}
+
+void ShredixApp::RunDiskWiper(char) {}

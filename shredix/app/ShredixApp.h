@@ -1,0 +1,53 @@
+// The main program's application object: the engine with the profile, the
+// user interface and the log attached. It keeps the counters of the current
+// operation, feeds the progress display, answers cancellation and decides
+// what happens when a file cannot be destroyed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "profile/ShredixConfig.h"
+#include "shredix/app/XLog.h"
+#include "shredix/engine/Shredix.h"
+#include "shredix/ui/ShredixUI.h"
+
+// Returned by DestroyFile when the user stopped the run.
+const DWORD kCancelCode = 10001;
+
+// A path put into a one-"%s" message: upper-cased (a to z only), then formatted.
+std::string FormatWithPath(const char* format, const std::string& path);
+
+class ShredixApp : public Shredix {
+public:
+    ShredixApp(ShredixConfig& config, ShredixUI& ui, XLog& log);
+    ~ShredixApp() override;
+
+    DWORD DestroyFile(const std::string& path, int passes) override;
+    bool OnVisit(const std::string& path) override;
+    void BeginOperation(int mode, const char* title) override;
+    void SetTotal(int count) override;
+    void ReportProgress(int done, const std::string& text) override;
+    void EndOperation(bool completed, const char* unit) override;
+    bool CancelRequested() override;
+
+    bool Initialize();
+    static bool CheckPathLength(const std::string& path);
+    bool CheckPathExists(const std::string& path);
+
+    bool ConfirmCommand(const std::string& question, ItemList& items);
+    bool ShredixPath(const std::string& path);
+
+    // Commands that are still to come in this build.
+    void RunAutoCleaner(bool unattended);
+    void RunDiskWiper(char driveLetter);
+
+    ShredixConfig& config;
+    ShredixUI& ui;
+    XLog& log;
+    std::vector<std::string> restartDeletes;
+    int totalItems = 0;
+    int doneItems = 0;
+    int failedItems = 0;
+    bool progressUpdates = true;
+};

@@ -1,0 +1,90 @@
+#include "shredix/app/XLog.h"
+
+#include "shredix/engine/Shredix.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::string& LogPath() {
+    static std::string path = "Shredix.log";
+    return path;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using UniqueStdFile = std::unique_ptr<FILE, FileCloser>;
+
+// Appends one entry; dropped when logging is off or the file cannot be opened.
+void Append(const std::string& entry) {
+    const std::string& path = LogPath();
+    if (path.empty()) return;
+    UniqueStdFile file(std::fopen(path.c_str(), "at"));
+    if (!file) return;
+    std::fputs(entry.c_str(), file.get());
+}
+
+// "<date> at <time>" from one reading of the clock.
+std::string DateAtTime() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return XLog::FormatDate(now) + " at " + XLog::FormatTime(now);
+}
+
+}  // namespace
+
+XLog::~XLog() = default;
+
+const std::string& XLog::Path() { return LogPath(); }
+
+std::string XLog::FormatDate(const SYSTEMTIME& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%02u", time.wMonth, time.wDay, time.wYear % 100u);
+    return text;
+}
+
+std::string XLog::FormatTime(const SYSTEMTIME& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+void XLog::SetPath(const std::string& path) {
+    std::string& current = LogPath();
+    if (_stricmp(path.c_str(), current.c_str()) == 0) return;
+    DeleteFileA(current.c_str());
+    current = path;
+    if (current.empty()) return;
+    UniqueStdFile file(std::fopen(current.c_str(), "wt"));
+    if (!file) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::fprintf(file.get(), "%s %s\n", FormatDate(now).c_str(), FormatTime(now).c_str());
+}
+
+void XLog::Disable() {
+    std::string& current = LogPath();
+    if (current.empty()) return;
+    DeleteFileA(current.c_str());
+    current.clear();
+}
+
+void XLog::Write(const std::string& text) { Append(text + "\n"); }
+
+void XLog::WriteError(const std::string& text, DWORD code) {
+    char head[64];
+    std::snprintf(head, sizeof head, ". Error Code: 0x%lX System Error: ",
+                  static_cast<unsigned long>(code));
+    Append(text + head + SystemErrorText(code) + "\n");
+}
+
+void XLog::WriteStarted(const char* title) {
+    const char* name = title ? title : "Shredixing";
+    Append(std::string(name) + " started " + DateAtTime() + "\n");
+}
+
+void XLog::WriteFinished() {
+    Append("Shredixing finished " + DateAtTime() + "\n");
+}

@@ -1,0 +1,75 @@
+// The secure deletion engine: overwrites files in place, moves them through
+// scratch names and removes them; walks folders and patterns. It reaches the
+// outside world (progress, cancellation, error policy) only through its own
+// virtual operations, which the application overrides.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Operation modes for BeginOperation.
+enum OperationMode { kModeDeleting = 0, kModeWiping = 1 };
+
+// How far a cluster overwrite got; the engine itself ignores it.
+enum class ClusterWipe {
+    NotNtFamily,      // the 9x family has no cluster runs to ask for
+    NoRunQuery,       // ntdll has no NtFsControlFile
+    NoVolume,         // the volume device cannot be opened
+    NoClusterSize,    // the drive's geometry is unknown
+    NoFile,           // the file cannot be opened for reading
+    QueryFailed,      // the file system gave no runs
+    StoppedShort,     // a run could not be overwritten completely (or made no sense)
+    Done,             // every run on disk was overwritten
+};
+
+class Shredix {
+public:
+    Shredix() = default;
+    Shredix(const Shredix&) = delete;
+    Shredix& operator=(const Shredix&) = delete;
+
+    // The virtual operations, in table order.
+    virtual ~Shredix();
+    virtual DWORD DestroyFile(const std::string& path, int passes);
+    virtual bool DestroyMatching(const std::string& pattern, int passes);
+    virtual bool DestroyFolder(const std::string& path, int passes, bool removeFolder);
+    virtual bool DescribeError(DWORD code, const std::string& path, std::string& text);
+    virtual bool OnVisit(const std::string& path);
+    virtual bool SweepFolder(const std::string& path, int& folderCount);
+    virtual void BeginOperation(int mode, const char* title);
+    virtual void SetTotal(int count);
+    virtual void ReportProgress(int done, const std::string& text);
+    virtual void EndOperation(bool completed, const char* unit);
+    virtual bool CancelRequested();
+
+    // One item of any kind: a pattern, a folder or a file.
+    bool DestroyItem(const std::string& path, int passes, bool removeFolder);
+    // Adds the number of files the item holds to count; false when OnVisit asked to stop.
+    bool CountItems(const std::string& path, int& count);
+
+    // Writes `length` bytes three times (0x00, 0xFF, pseudo-random) from the
+    // handle's current position, each pattern flushed to the device. True when
+    // the last pattern covered the whole region.
+    static bool OverwriteRegion(HANDLE handle, ULONGLONG length, ULONGLONG& bytesWritten);
+    // Best-effort overwrite of a file's clusters through its volume.
+    ClusterWipe OverwriteClusters(const std::string& path);
+    static DWORD VolumeClusterSize(char driveLetter);
+    static void MakeScratchName(const std::string& folder, std::string& name);
+    static bool DeletePath(const std::string& path);
+    static bool ShellDelete(const std::string& path);
+    static bool FolderPart(const std::string& path, std::string& folder);
+
+    // Path tests.
+    static bool PathExists(const std::string& path);
+    static bool IsFolderPath(const std::string& path);
+    static bool IsPatternPath(const std::string& path);
+    static std::string MakeSearchPattern(const std::string& folder);
+
+    // The longest path the program handles (260-character buffers).
+    static const size_t kMaxPath = MAX_PATH - 1;
+};
+
+// The platform's own text for a system error code, as FormatMessage gives it
+// (usually ending in a line break); empty when it has none.
+std::string SystemErrorText(DWORD code);
