@@ -1,0 +1,63 @@
+// An application object on a throwaway installation folder, with a scripted
+// user interface and the log switched on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "profile/ShredixConfig.h"
+#include "shredix/app/ShredixApp.h"
+#include "shredix/app/XLog.h"
+#include "support/ScriptedUI.h"
+#include "support/TestFiles.h"
+
+inline void SetInstallFolder(const std::string& folder) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0", 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+    }
+}
+
+inline void ClearInstallFolder() {
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0");
+}
+
+class AppFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        SetInstallFolder(install.path());
+        config.confirm = FALSE;
+        config.showProgress = FALSE;
+        config.writeLog = TRUE;
+        config.cleanTempFiles = FALSE;
+        config.cleanTempInternetFiles = FALSE;
+        app = std::make_unique<ShredixApp>(config, ui, log);
+    }
+    void TearDown() override {
+        app.reset();
+        XLog::SetPath("");
+        ClearInstallFolder();
+    }
+
+    std::string LogText() const { return testsupport::ReadBytes(install / "Shredix.log"); }
+    // The log without its header line, line breaks as written in text mode.
+    std::string LogBody() const {
+        const std::string text = LogText();
+        const size_t end = text.find("\r\n");
+        return end == std::string::npos ? std::string() : text.substr(end + 2);
+    }
+
+    testsupport::TempDir install;
+    testsupport::TempDir work;
+    XLog log;
+    ShredixConfig config;
+    ScriptedUI ui;
+    std::unique_ptr<ShredixApp> app;
+};

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "shredix/app/CommandLine.h"
+#include "support/AppFixture.h"
+
+TEST(ClassifyArgument, EveryShape) {
+    struct {
+        std::string argument;
+        Command command;
+    } cases[] = {
+        {"", Command::AutoCleaner},
+        {"CLEAR", Command::UnattendedAutoCleaner},
+        {"cLeAr", Command::UnattendedAutoCleaner},
+        {"CLEAR ", Command::Path},
+        {"/?", Command::Help},
+        {"-?", Command::Help},
+        {"HeLp", Command::Help},
+        {"?", Command::Path},
+        {"c:", Command::DiskWiper},
+        {"D:\\", Command::DiskWiper},
+        {"1:", Command::DiskWiper},
+        {"C:\\\\", Command::Path},
+        {"C:/", Command::Path},
+        {"\"C:\\My Files\"", Command::Path},
+        {"C:\\Temp\\*.bak", Command::Path},
+        {"C:\\" + std::string(256, 'a'), Command::Path},     // 259 characters
+        {"C:\\" + std::string(257, 'a'), Command::TooLong},  // 260 characters
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClassifyArgument(c.argument), c.command) << "[" << c.argument << "]";
+    }
+}
+
+class CommandLineRun : public AppFixture {};
+
+TEST_F(CommandLineRun, TooLongArgumentIsRefusedWithoutALogLine) {
+    RunCommand(*app, ui, "C:\\" + std::string(300, 'x'));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Maximum length is exceeded for the file or folder name");
+    EXPECT_EQ(LogBody(), "");
+}
+
+TEST_F(CommandLineRun, MissingPathIsReportedInUpperCaseAndLogged) {
+    const std::string argument = work.path() + "\\100%s\\\u00e9t\u00e9";
+    RunCommand(*app, ui, argument);
+    std::string upper = argument;
+    for (char& ch : upper) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    }
+    const std::string expected = "File or Folder " + upper + " does not exist.\n\n";
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], expected);
+    EXPECT_EQ(LogBody(), "File or Folder " + upper + " does not exist.\r\n\r\n\r\n");
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(CommandLineRun, QuotedPathKeepsItsQuotesAndDoesNotExist) {
+    testsupport::WriteBytes(work / "a b.txt", "x");
+    RunCommand(*app, ui, "\"" + work.path() + "\\a b.txt\"");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("does not exist"), std::string::npos);
+    EXPECT_TRUE(testsupport::Exists(work / "a b.txt"));
+}
+
+TEST_F(CommandLineRun, HelpWordsOpenTheHelp) {
+    RunCommand(*app, ui, "/?");
+    RunCommand(*app, ui, "HELP");
+    EXPECT_EQ(ui.helpShown, 2);
+}
+
+TEST_F(CommandLineRun, PatternPassesTheExistenceCheckEvenWithoutMatches) {
+    config.confirm = TRUE;
+    RunCommand(*app, ui, work.path() + "\\*.bak");
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
+}

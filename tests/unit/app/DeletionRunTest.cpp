@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/Owners.h"
+#include "support/AppFixture.h"
+
+using testsupport::Exists;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+sx::UniqueFile Lock(const std::string& path) {
+    return sx::UniqueFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+}
+
+const char* const kNoInteraction =
+    "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
+    "continued for other files.\r\n";
+
+// Start and finish entries, whose time stamps vary, reduced to their names.
+std::string WithoutStamps(std::string text) {
+    for (const char* word : {" started ", " finished "}) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const size_t end = text.find("\r\n", at);
+            text.erase(at + std::strlen(word) - 1, end - (at + std::strlen(word) - 1));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+class DeletionRun : public AppFixture {
+protected:
+    void MakeFiles(int n) {
+        CreateDirectoryA((work / "run").c_str(), nullptr);
+        for (int i = 1; i <= n; ++i) WriteBytes(work / ("run\\f" + std::to_string(i) + ".txt"), "data");
+    }
+};
+
+TEST_F(DeletionRun, SingleFileLogsStartFinishAndSummary) {
+    WriteBytes(work / "one.txt", "secret");
+    EXPECT_TRUE(app->ShredixPath(work / "one.txt"));
+    EXPECT_FALSE(Exists(work / "one.txt"));
+    EXPECT_EQ(WithoutStamps(LogBody()),
+              "Shredixing started\r\nShredixing finished\r\n"
+              "Successfully processed 1 of 1 items (100%)\r\n");
+}
+
+TEST_F(DeletionRun, LockedFileWithoutInteractionIsCountedAsFailed) {
+    MakeFiles(4);
+    sx::UniqueFile held = Lock(work / "run\\f3.txt");
+    EXPECT_TRUE(app->ShredixPath(work / "run"));
+    held.reset();
+    const std::string expected = "A sharing violation occurred while accessing file " +
+                                 work.path() + "\\run\\f3.txt.\r\n" + kNoInteraction;
+    EXPECT_EQ(WithoutStamps(LogBody()), "Shredixing started\r\n" + expected +
+                                            "Shredixing finished\r\n"
+                                            "Successfully processed 3 of 4 items (75%)\r\n");
+    EXPECT_EQ(ReadBytes(work / "run\\f3.txt"), "data") << "the survivor is untouched";
+    EXPECT_TRUE(Exists(work / "run")) << "its folder stays";
+}
+
+TEST_F(DeletionRun, ErrorQuestionRetryThenIgnore) {
+    config.showProgress = TRUE;
+    MakeFiles(2);
+    sx::UniqueFile held = Lock(work / "run\\f1.txt");
+    ui.errorAnswers = {IDRETRY, IDIGNORE};
+    app->ShredixPath(work / "run");
+    held.reset();
+    ASSERT_EQ(ui.errors.size(), 2u);
+    EXPECT_EQ(ui.errors[0], "A sharing violation occurred while accessing file " + work.path() +
+                                "\\run\\f1.txt. \nDo You want to continue the process of Shredixing?");
+    EXPECT_NE(LogBody().find("Successfully processed 1 of 2 items (50%)"), std::string::npos);
+    EXPECT_FALSE(Exists(work / "run\\f2.txt"));
+}
+
+TEST_F(DeletionRun, RetrySucceedsOnceTheFileIsFree) {
+    config.showProgress = TRUE;
+    MakeFiles(1);
+    // The box's Retry releases the file first, as the user would.
+    class ReleasingUI : public ScriptedUI {
+    public:
+        sx::UniqueFile* held = nullptr;
+        int ShowError(const std::string& text) override {
+            errors.push_back(text);
+            held->reset();
+            return IDRETRY;
+        }
+    } releasing;
+    sx::UniqueFile held = Lock(work / "run\\f1.txt");
+    releasing.held = &held;
+    ShredixApp retrying(config, releasing, log);
+    retrying.ShredixPath(work / "run");
+    EXPECT_EQ(releasing.errors.size(), 1u);
+    EXPECT_FALSE(Exists(work / "run"));
+    EXPECT_NE(LogBody().find("Successfully processed 1 of 1 items (100%)"), std::string::npos);
+}
+
+TEST_F(DeletionRun, AbortStopsTheRunLikeACancel) {
+    config.showProgress = TRUE;
+    MakeFiles(3);
+    sx::UniqueFile held = Lock(work / "run\\f1.txt");
+    ui.errorAnswers = {IDABORT};
+    EXPECT_FALSE(app->ShredixPath(work / "run"));
+    held.reset();
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(Exists(work / "run\\f1.txt"));
+    EXPECT_NE(LogBody().find("Successfully processed 0 of 3 items (0%)"), std::string::npos);
+}
+
+TEST_F(DeletionRun, IgnoredFilesInTheSelectedTemporaryFolder) {
+    config.cleanTempFiles = TRUE;
+    const std::string temp = config.GetTempFolder();
+    ASSERT_FALSE(temp.empty());
+    const std::string folder = temp + "SXRUN";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(folder + "\\index.dat", "idx");
+    WriteBytes(folder + "\\kept.tmp", "tmp");
+    sx::UniqueFile heldIndex = Lock(folder + "\\index.dat");
+    sx::UniqueFile heldTemp = Lock(folder + "\\kept.tmp");
+    app->ShredixPath(folder);
+    heldIndex.reset();
+    heldTemp.reset();
+    testsupport::RemoveTree(folder);
+
+    const std::string notice = "File " + folder + "\\KEPT.TMP is ignored. " +
+                               "A sharing violation occurred while accessing file " + folder +
+                               "\\kept.tmp.";
+    ASSERT_EQ(ui.ignored.size(), 1u) << "index.dat is passed over silently";
+    EXPECT_EQ(ui.ignored[0], notice);
+    EXPECT_EQ(WithoutStamps(LogBody()), "Shredixing started\r\n" + notice +
+                                            "\r\nShredixing finished\r\n"
+                                            "Successfully processed 1 of 2 items (50%)\r\n");
+}
+
+TEST_F(DeletionRun, RefusedConfirmationLogsOnlyTheRefusal) {
+    config.confirm = TRUE;
+    ui.confirmAnswer = false;
+    WriteBytes(work / "keep me.txt", "keep");
+    EXPECT_TRUE(app->ShredixPath(work / "keep me.txt"));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    std::string upper = work.path() + "\\KEEP ME.TXT";
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    EXPECT_EQ(ui.questions[0], "Are you sure you want to Shredix " + upper + "?");
+    EXPECT_EQ(ui.confirmedItems, ItemList{work / "keep me.txt"});
+    EXPECT_EQ(LogBody(), "User is not sure and cancelled 'Shredix' command\r\n");
+    EXPECT_EQ(ReadBytes(work / "keep me.txt"), "keep");
+}
+
+TEST_F(DeletionRun, CancelStopsBeforeTheNextFile) {
+    config.showProgress = TRUE;
+    MakeFiles(10);
+    // Polls: 10 while counting, then one before each file and one after each
+    // overwrite cycle: the cancel arrives while the third file is overwritten.
+    ui.cancelAtPoll = 10 + 6;
+    EXPECT_FALSE(app->ShredixPath(work / "run"));
+    EXPECT_EQ(testsupport::CountEntries(work / "run"), 7);
+    EXPECT_NE(LogBody().find("Successfully processed 3 of 10 items (30%)"), std::string::npos);
+    EXPECT_EQ(ui.progressStarts, 1);
+    EXPECT_FALSE(ui.progressOpen);
+}
+
+TEST_F(DeletionRun, SummaryArithmetic) {
+    struct {
+        int total, done, failed;
+        const char* unit;
+        const char* line;
+    } cases[] = {
+        {0, 0, 0, nullptr, "Successfully processed 0 of 0 items (100%)"},
+        {4, 4, 1, nullptr, "Successfully processed 3 of 4 items (75%)"},
+        {3, 5, 0, nullptr, "Successfully processed 5 of 5 items (100%)"},
+        {3, 1, 0, "blocks", "Successfully processed 1 of 3 blocks (33%)"},
+        {-2, 0, 0, nullptr, "Successfully processed 0 of 0 items (100%)"},
+    };
+    for (const auto& c : cases) {
+        app->BeginOperation(kModeDeleting, nullptr);
+        app->SetTotal(c.total);
+        app->doneItems = c.done;
+        app->failedItems = c.failed;
+        app->EndOperation(true, c.unit);
+        const std::string body = LogBody();
+        EXPECT_NE(body.find(std::string(c.line) + "\r\n"), std::string::npos) << c.line;
+    }
+}
