@@ -12,22 +12,9 @@
 #include "profile/ShredixConfig.h"
 #include "shredix/app/ShredixApp.h"
 #include "shredix/app/XLog.h"
+#include "support/Install.h"
 #include "support/ScriptedUI.h"
 #include "support/TestFiles.h"
-
-inline void SetInstallFolder(const std::string& folder) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0", 0,
-                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>(folder.size() + 1));
-        RegCloseKey(key);
-    }
-}
-
-inline void ClearInstallFolder() {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0");
-}
 
 class AppFixture : public testing::Test {
 protected:

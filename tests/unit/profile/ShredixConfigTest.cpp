@@ -224,6 +224,30 @@ TEST_F(ProfileTest, ValueNameHelpers) {
     EXPECT_EQ("Folder12", CustomItemValueName(12));
 }
 
+// A shell without the folder functions (and no old-style folders below the
+// Windows folder): only the temporary folder is still found.
+TEST_F(ProfileTest, ItemsWithoutALocationLoadAsOff) {
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    for (const char* leaf : {"Profiles", "Cookies", "History", "Temporary Internet Files"})
+        ASSERT_EQ(INVALID_FILE_ATTRIBUTES,
+                  GetFileAttributesA((std::string(windows) + "\\" + leaf).c_str()));
+    for (const FlagField& f : kFlags) PutUserNumber(f.valueName, 1);
+
+    ShredixConfig config;
+    config.shGetSpecialFolderLocation = nullptr;
+    std::string error;
+    ASSERT_TRUE(config.Load(error));
+    const std::vector<std::string> withoutLocation = {
+        "My Temporary Internet Files", "My Cookies", "My Favorites", "My History",
+        "My Recently Used Files", "My Pictures"};
+    for (const FlagField& f : kFlags) {
+        bool off = false;
+        for (const std::string& name : withoutLocation) off = off || name == f.valueName;
+        EXPECT_EQ(off ? FALSE : TRUE, config.*f.field) << f.valueName;
+    }
+}
+
 TEST_F(ProfileTest, ConfirmOfFiveLoadsAsOnAndIsSavedAsOne) {
     PutUserNumber("Confirm", 5);
     ShredixConfig config;

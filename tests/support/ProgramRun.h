@@ -1,0 +1,127 @@
+// Runs the built SHREDIX.EXE as a separate process, answering the dialogs it
+// opens, and prepares the profile it reads.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+inline std::string BuiltProgram(const char* relative) {
+    const char* bin = std::getenv("SHREDIX_BIN");
+    return std::string(bin ? bin : ".") + "\\" + relative;
+}
+
+struct ProgramResult {
+    DWORD exitCode = 0xFFFFFFFF;
+    bool finished = false;
+    std::vector<std::string> dialogs;  // "caption|text" of every dialog answered
+};
+
+// Answers every dialog box of the process with the given button id.
+class DialogAnswerer {
+public:
+    DialogAnswerer(DWORD processId, int button) : processId_(processId), button_(button) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~DialogAnswerer() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    struct Search {
+        DialogAnswerer* self;
+        HWND found;
+    };
+    static BOOL CALLBACK Visit(HWND window, LPARAM param) {
+        auto* search = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        char cls[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        if (pid == search->self->processId_ && std::string(cls) == "#32770" &&
+            IsWindowVisible(window)) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Loop() {
+        while (!stop_) {
+            Search search{this, nullptr};
+            EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                char caption[256] = {}, text[1024] = {};
+                GetWindowTextA(search.found, caption, sizeof caption);
+                HWND label = GetDlgItem(search.found, 0xFFFF);
+                if (!label) label = GetDlgItem(search.found, 1002);
+                if (label) GetWindowTextA(label, text, sizeof text);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    seen_.push_back(std::string(caption) + "|" + text);
+                }
+                PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
+                Sleep(300);
+            }
+            Sleep(50);
+        }
+    }
+
+    DWORD processId_;
+    int button_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> seen_;
+    std::thread thread_;
+};
+
+// Starts the program with one argument in the given folder and waits for it.
+inline ProgramResult RunProgram(const std::string& exe, const std::string& argument,
+                                const std::string& folder, int answerButton = IDOK,
+                                DWORD timeoutMs = 60000) {
+    ProgramResult result;
+    std::string commandLine = "\"" + exe + "\"";
+    if (!argument.empty()) commandLine += " " + argument;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        return result;
+    }
+    {
+        DialogAnswerer answerer(process.dwProcessId, answerButton);
+        result.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        if (!result.finished) TerminateProcess(process.hProcess, 99);
+        result.dialogs = answerer.Seen();
+    }
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+// The main program's profile values.
+inline void SetProfileNumber(const char* name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quorvane Technologies\\Shredix", 0, nullptr,
+                        0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+}
+
+}  // namespace testsupport
