@@ -2,7 +2,8 @@
 #   wine_session_start DIR   creates DIR/prefix (fresh), starts Xvfb and the wineserver
 #   wine_session_stop        ends both
 # Nothing here touches the caller's own prefix or home: HOME, XDG dirs and
-# WINEPREFIX all live under DIR.
+# WINEPREFIX all live under DIR. WINE_SESSION_KEEP_DISPLAY=1 uses the caller's
+# DISPLAY (or none) instead of a private Xvfb.
 
 wine_session_start() {
   local dir=$1
@@ -20,7 +21,10 @@ wine_session_start() {
   export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
-  if [ -z "${SHREDIX_NO_DISPLAY:-}" ]; then
+  if [ -n "${WINE_SESSION_KEEP_DISPLAY:-}" ]; then
+    # The caller's own display, or none at all.
+    WINE_SESSION_XVFB=
+  elif [ -z "${SHREDIX_NO_DISPLAY:-}" ]; then
     # A display of our own, before the first wine command of the prefix.
     local fd_file=$dir/display
     rm -f "$fd_file"
@@ -39,7 +43,7 @@ wine_session_start() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
   fi
-  wineserver -p </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
