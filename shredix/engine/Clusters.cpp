@@ -1,7 +1,6 @@
 // Overwriting a file's clusters through its volume, for files that the file
 // system does not keep as plain consecutive bytes (compressed, encrypted, sparse).
 #include "common/Owners.h"
-#include "shredix/engine/Platform.h"
 #include "shredix/engine/Shredix.h"
 
 #include <cstring>
@@ -41,7 +40,8 @@ DWORD Shredix::VolumeClusterSize(char driveLetter) {
 }
 
 ClusterWipe Shredix::OverwriteClusters(const std::string& path) {
-    if (IsNotNtPlatform()) return ClusterWipe::NotNtFamily;
+    // The 9x family sets the top bit of the packed version.
+    if (GetVersion() & 0x80000000u) return ClusterWipe::NotNtFamily;
     if (path.empty()) return ClusterWipe::NoVolume;
 
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");

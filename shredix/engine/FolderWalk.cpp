@@ -8,13 +8,15 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Junctions and symbolic links name something elsewhere: they are removed as
-// links and never walked or overwritten through. Reparse points that hold the
-// file's own data (deduplication, cloud placeholders) are ordinary entries.
+// Junctions and symbolic links name something elsewhere: they are never
+// walked or overwritten through. A folder that is a reparse point is always
+// taken as a link; a file only when its tag says it stands for another name
+// (files whose reparse point holds their own data, such as deduplicated or
+// cloud files, are ordinary files).
 bool IsLink(DWORD attributes, DWORD reparseTag) {
     const DWORD kNameSurrogate = 0x20000000;
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           (reparseTag == 0 || (reparseTag & kNameSurrogate));
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) || (reparseTag & kNameSurrogate);
 }
 
 bool IsLinkPath(const std::string& path) {
@@ -24,10 +26,14 @@ bool IsLinkPath(const std::string& path) {
     return IsLink(entry.dwFileAttributes, entry.dwReserved0);
 }
 
-// Removes the link itself; its target is left alone.
+// Removes the link itself, never what it points to: a folder link goes with
+// RemoveDirectory, a file link with DeleteFile. Nothing here recurses, moves
+// or asks the shell, which would act on the target.
 bool RemoveLink(const std::string& path) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryA(path.c_str()) || DeleteFileA(path.c_str());
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryA(path.c_str()) != FALSE;
+    return DeleteFileA(path.c_str()) != FALSE;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
-// True on the Windows 9x family (the top bit of the packed version is set there).
+// True on the Windows 9x family: the platform is not VER_PLATFORM_WIN32_NT.
 inline bool IsNotNtPlatform() {
-    return (GetVersion() & 0x80000000u) != 0;
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExA(&info)) return false;
+    return info.dwPlatformId != VER_PLATFORM_WIN32_NT;
 }
