@@ -420,13 +420,14 @@ TEST_F(BrowserProfileTest, OnlyTheFirstProfileFolderCounts) {
     scaffold.Add(profiles + "two.default\\");
     // The file sits in whichever folder the search does not return first.
     WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((profiles + "*.*").c_str(), &entry);
-    ASSERT_NE(INVALID_HANDLE_VALUE, search);
     std::string first;
-    do {
-        if (entry.cFileName[0] != '.') first = entry.cFileName;
-    } while (first.empty() && FindNextFileA(search, &entry));
-    FindClose(search);
+    {
+        sx::UniqueFind search(FindFirstFileA((profiles + "*.*").c_str(), &entry));
+        ASSERT_TRUE(search.valid());
+        do {
+            if (entry.cFileName[0] != '.') first = entry.cFileName;
+        } while (first.empty() && FindNextFileA(search.get(), &entry));
+    }
     const std::string second = first == "one.default" ? "two.default" : "one.default";
     scaffold.Add(profiles + second + "\\history.dat");
 
@@ -560,17 +561,15 @@ TEST(SelectedTempFolder, FolderBelowASelectedLocation) {
 
 TEST(MediaPlayer, ItemOnlyWithThePlayerKey) {
     const char kPlayerKey[] = "Software\\Microsoft\\MediaPlayer\\Player";
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kPlayerKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kPlayerKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS)
         GTEST_SKIP() << "the prefix has a Media Player key";
-    }
     ShredixConfig config;
     EXPECT_EQ("", config.GetMediaPlayerItem());
 
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kPlayerKey, 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    RegCloseKey(key);
+                                             KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+    key.reset();
     EXPECT_EQ("My Recent Media Player List", config.GetMediaPlayerItem());
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Microsoft\\MediaPlayer");
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\MediaPlayer");
@@ -608,22 +607,20 @@ TEST_F(DeleteKeyTreeTest, ShellDeletesTreesTheRegistryAloneCannot) {
         RegDeleteKeyA(HKEY_CURRENT_USER, tree.c_str());
         if (c.expected != ERROR_FILE_NOT_FOUND) {
             const std::string deepest = c.withSubkey ? tree + "\\Sub\\Deeper" : tree;
-            HKEY key = nullptr;
+            sx::UniqueKey key;
             ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, deepest.c_str(), 0, nullptr,
-                                                     0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-            RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
-            RegCloseKey(key);
+                                                     0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr));
+            RegSetValueExA(key.get(), "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
         }
 
         ShredixConfig config;
         ASSERT_NE(nullptr, config.shDeleteKey);
         if (!c.shellBound) config.shDeleteKey = nullptr;
         EXPECT_EQ(c.expected, config.DeleteKeyTree(HKEY_CURRENT_USER, tree.c_str()));
-        HKEY key = nullptr;
-        const bool remains =
-            RegOpenKeyExA(HKEY_CURRENT_USER, tree.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-        if (remains) RegCloseKey(key);
-        EXPECT_EQ(c.keyRemains, remains);
+        sx::UniqueKey key;
+        EXPECT_EQ(c.keyRemains,
+                  RegOpenKeyExA(HKEY_CURRENT_USER, tree.c_str(), 0, KEY_READ, key.put()) ==
+                      ERROR_SUCCESS);
     }
 }
 

@@ -47,21 +47,22 @@ const FlagField kFlags[] = {
 };
 
 bool KeyExists(HKEY root, const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    sx::UniqueKey key;
+    return RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
-// Raw value access, independent of the code under test.
+// Raw value access, independent of the code under test. The registry adds a
+// zero to a text whose following byte is one, so a text meant to be stored
+// without its zero is followed by a byte that is not.
 void PutValue(HKEY root, const char* path, const char* name, DWORD type, const std::string& bytes) {
-    HKEY key = nullptr;
+    sx::UniqueKey key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
-    LONG rc = RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, rc) << name;
+                                             key.put(), nullptr));
+    const std::string guarded = bytes + '#';
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(guarded.data()),
+                             static_cast<DWORD>(bytes.size())))
+        << name;
 }
 void PutUserValue(const std::string& name, DWORD type, const std::string& bytes) {
     PutValue(HKEY_CURRENT_USER, kUserKey, name.c_str(), type, bytes);
@@ -75,13 +76,13 @@ void PutUserNumber(const std::string& name, DWORD value) {
 
 // The value's type and bytes; false when it is not there.
 bool GetValue(HKEY root, const char* path, const char* name, DWORD& type, std::string& bytes) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
     char data[2048];
     DWORD size = sizeof data;
-    LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return false;
+    if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+        ERROR_SUCCESS)
+        return false;
     bytes.assign(data, size);
     return true;
 }
@@ -260,6 +261,15 @@ TEST_F(ProfileTest, ConfirmOfFiveLoadsAsOnAndIsSavedAsOne) {
     std::string bytes;
     ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Confirm", type, bytes));
     EXPECT_EQ(Number(1), bytes);
+
+    // Any true value a caller puts in a setting is stored as 1.
+    config.confirm = 5;
+    config.writeLog = -1;
+    ASSERT_TRUE(config.Save(error)) << error;
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Confirm", type, bytes));
+    EXPECT_EQ(Number(1), bytes);
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Log", type, bytes));
+    EXPECT_EQ(Number(1), bytes);
 }
 
 TEST_F(ProfileTest, ListsEndAtTheFirstMissingNumber) {
@@ -355,7 +365,7 @@ TEST_F(ProfileTest, OverlongOrUnterminatedListTextsAreNeverReadPastTheirEnd) {
     } cases[] = {
         {"300 characters end the list", {Text(std::string(300, 'L')), Text("next")}, {}},
         {"second of 300 characters", {Text("first"), Text(std::string(300, 'L'))}, {"first"}},
-        {"255 characters without the zero do not fit", {std::string(255, 'u')}, {}},
+        {"255 characters without the zero do not fit", {std::string(255, 'u'), Text("next")}, {}},
         {"254 characters without the zero", {std::string(254, 'u'), Text("next")},
          {std::string(254, 'u'), "next"}},
         {"a short text without the zero after a long one", {Text(fill200), "short", Text("z")},
@@ -366,8 +376,14 @@ TEST_F(ProfileTest, OverlongOrUnterminatedListTextsAreNeverReadPastTheirEnd) {
         SCOPED_TRACE(c.what);
         RemoveKeys();
         for (size_t i = 0; i < c.stored.size(); ++i) {
-            PutUserValue(CustomItemValueName(static_cast<int>(i) + 1), REG_SZ, c.stored[i]);
-            PutUserValue(WipeDriveValueName(static_cast<int>(i) + 1), REG_SZ, c.stored[i]);
+            const int n = static_cast<int>(i) + 1;
+            PutUserValue(CustomItemValueName(n), REG_SZ, c.stored[i]);
+            PutUserValue(WipeDriveValueName(n), REG_SZ, c.stored[i]);
+            DWORD type = 0;
+            std::string bytes;
+            ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, CustomItemValueName(n).c_str(), type,
+                                 bytes));
+            ASSERT_EQ(c.stored[i].size(), bytes.size()) << "stored as meant";
         }
         ShredixConfig config;
         std::string error;
@@ -383,7 +399,7 @@ TEST_F(ProfileTest, SaveRefusesTextsTooLongToBeLoadedBack) {
         std::vector<std::string> items;
         std::vector<std::string> drives;
         const char* error;
-        const char* writtenBefore;  // a value that stays written, or null
+        const char* writtenBefore;  // a value written before the failure stays
     } cases[] = {
         {{"C:\\a", tooLong}, {}, "Folder2 can not be saved to the registry !", "Folder1"},
         {{}, {tooLong}, "Wipe Disk  1: can not be saved to the registry !", "Passes"},
@@ -412,32 +428,44 @@ TEST_F(ProfileTest, SaveWithoutTheUserKeyFailsAndCreatesNothing) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kCanKey));
 }
 
-// A user key that nobody may open: Load can neither open nor create it.
-TEST_F(ProfileTest, LoadFailsWhenTheUserKeyCannotBeCreated) {
-    HKEY user = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kUserKey, 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &user, nullptr));
-    ACL emptyAcl;
-    ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
-    SECURITY_DESCRIPTOR denyAll;
-    ASSERT_TRUE(InitializeSecurityDescriptor(&denyAll, SECURITY_DESCRIPTOR_REVISION));
-    ASSERT_TRUE(SetSecurityDescriptorDacl(&denyAll, TRUE, &emptyAcl, FALSE));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(user, DACL_SECURITY_INFORMATION, &denyAll));
-    RegCloseKey(user);
-    auto restore = sx::MakeScopeExit([] {
-        // The owner may always change the permissions back.
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserKey, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+// A key whose empty access list lets nobody open it; its owner may still
+// change the permissions back, which the destructor does.
+class LockedKey {
+public:
+    LockedKey(HKEY root, const char* path) : root_(root), path_(path) {
+        sx::UniqueKey key;
+        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                 nullptr, key.put(), nullptr));
+        ACL emptyAcl;
+        InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION);
+        SECURITY_DESCRIPTOR denyAll;
+        InitializeSecurityDescriptor(&denyAll, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&denyAll, TRUE, &emptyAcl, FALSE);
+        EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &denyAll));
+        EXPECT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(root, path, 0, KEY_READ, key.put()));
+    }
+    ~LockedKey() {
+        sx::UniqueKey key;
+        if (RegOpenKeyExA(root_, path_, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS) {
             SECURITY_DESCRIPTOR open;
             InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
             SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-            RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &open);
-            RegCloseKey(key);
+            RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &open);
         }
-        RemoveKeys();
-    });
-    HKEY probe = nullptr;
-    ASSERT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(HKEY_CURRENT_USER, kUserKey, 0, KEY_READ, &probe));
+        key.reset();
+        RegDeleteKeyA(root_, path_);
+    }
+    LockedKey(const LockedKey&) = delete;
+    LockedKey& operator=(const LockedKey&) = delete;
+
+private:
+    HKEY root_;
+    const char* path_;
+};
+
+TEST_F(ProfileTest, LoadFailsWhenTheUserKeyCannotBeOpenedNorCreated) {
+    LockedKey locked(HKEY_CURRENT_USER, kUserKey);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
 
     ShredixConfig config;
     config.passes = 35;
@@ -490,6 +518,19 @@ TEST_F(ProfileTest, DesktopCanKeyFollowsTheSetting) {
             EXPECT_EQ(Text(c.textAfter), bytes);
         }
     }
+}
+
+TEST_F(ProfileTest, SaveFailsWhenTheDesktopCanKeyCannotBeCreated) {
+    CreateUserKey();
+    LockedKey locked(HKEY_LOCAL_MACHINE, kCanKey);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+    ShredixConfig config;
+    config.desktopCan = TRUE;
+    config.customItems = {"C:\\a"};
+    std::string error;
+    EXPECT_FALSE(config.Save(error));
+    EXPECT_EQ("Registry key for Shredix Can cannot be created!", error);
+    EXPECT_TRUE(UserValueExists("Folder1"));  // the profile itself was written
 }
 
 TEST_F(ProfileTest, AppPathComesFromTheMachineKeyOrKeepsItsValue) {
