@@ -36,13 +36,18 @@ mkfs.ext2 -q -F -b 1024 "$image"
 mount -o loop "$image" "$mnt" || { echo "skipped: loop mount refused"; exit 77; }
 ln -sfn "$mnt" "$drive"
 
+install=$work/install
+mkdir -p "$install"
+wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
+  /d "$(winepath -w "$install" 2>/dev/null)" /f >/dev/null 2>&1 </dev/null
+
 profile() {
   wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
     >/dev/null 2>&1 </dev/null
 }
 profile Confirm 0
 profile UI 0
-profile Log 0
+profile Log 1
 profile Passes "${PASSES:-1}"
 
 # plant FILE TAG SIZE_KIB: a file made of one marker line repeated.
@@ -51,6 +56,16 @@ plant() {
   (set +o pipefail; yes "SXMARK-$2-$scenario-0123456789" | head -c "$(( $3 * 1024 ))" >"$1")
 }
 marks() { grep -a -c "SXMARK-$1-$scenario" "$image" || true; }
+
+# Holds a file open without write sharing until the run is over.
+hold() {
+  wine "$bin/tests/e2e/hold_file.exe" "$1" "$(winepath -w "$work/held" 2>/dev/null)" 60 \
+    </dev/null >/dev/null 2>&1 &
+  holder=$!
+  for _ in $(seq 1 100); do [ -e "$work/held" ] && return; sleep 0.1; done
+  echo "FAIL: could not hold $1"; exit 1
+}
+holder=
 
 run_shredix() {
   sync
@@ -66,12 +81,71 @@ declare -A kept=()
 keep() { kept[$1]=$(sha256sum "$1" | cut -d' ' -f1); }
 
 destroyed=()   # tags whose markers must be gone
+survivors=()   # tags whose markers must still be there
+log_lines=()   # lines the activity log must hold
 case "$scenario" in
   single_file)
     plant "$mnt/secret.bin" target 1024
     plant "$mnt/neighbour.bin" keep 64; keep "$mnt/neighbour.bin"
     destroyed=(target)
-    run_sh_arg='W:\secret.bin'
+    argument='W:\secret.bin'
+    log_lines=("Successfully processed 1 of 1 items (100%)")
+    ;;
+  folder_tree)
+    plant "$mnt/tree/top.bin" tree1 300
+    plant "$mnt/tree/a/one.bin" tree2 200
+    plant "$mnt/tree/a/b/c/deep.bin" tree3 100
+    plant "$mnt/tree/a/b/empty.bin" tree4 0
+    mkdir -p "$mnt/tree/empty folder"
+    plant "$mnt/tree.bin" keep 64; keep "$mnt/tree.bin"
+    plant "$mnt/other/tree/same name.bin" keep2 64; keep "$mnt/other/tree/same name.bin"
+    destroyed=(tree1 tree2 tree3)
+    argument='W:\tree'
+    log_lines=("Successfully processed 4 of 4 items (100%)")
+    ;;
+  pattern)
+    plant "$mnt/docs/a.bak" bak1 200
+    plant "$mnt/docs/b.BAK" bak2 200
+    plant "$mnt/docs/old.bak/inside.txt" bak3 100
+    plant "$mnt/docs/keep.txt" keep 64; keep "$mnt/docs/keep.txt"
+    plant "$mnt/docs/sub/c.bak" keep2 64; keep "$mnt/docs/sub/c.bak"
+    destroyed=(bak1 bak2 bak3)
+    argument='W:\docs\*.bak'
+    log_lines=("Successfully processed 3 of 3 items (100%)")
+    ;;
+  readonly_folder)
+    plant "$mnt/ro/file.bin" ro1 200
+    plant "$mnt/ro/inner/file.bin" ro2 200
+    wine cmd /c attrib +r 'W:\ro\inner\file.bin' </dev/null >/dev/null 2>&1
+    wine cmd /c attrib +r 'W:\ro\inner' </dev/null >/dev/null 2>&1
+    wine cmd /c attrib +r 'W:\ro' </dev/null >/dev/null 2>&1
+    destroyed=(ro1 ro2)
+    argument='W:\ro'
+    log_lines=("Successfully processed 2 of 2 items (100%)")
+    ;;
+  locked_file)
+    plant "$mnt/busy/free1.bin" free1 200
+    plant "$mnt/busy/sub/free2.bin" free2 200
+    plant "$mnt/busy/sub/locked.bin" locked 64; keep "$mnt/busy/sub/locked.bin"
+    hold 'W:\busy\sub\locked.bin'
+    destroyed=(free1 free2)
+    survivors=(locked)
+    argument='W:\busy'
+    log_lines=("A sharing violation occurred while accessing file W:\busy\sub\locked.bin."
+               "Error is ignored because 'No User Interaction' configuration option selected. Shredixing continued for other files."
+               "Successfully processed 2 of 3 items (66%)")
+    ;;
+  links)
+    plant "$mnt/elsewhere/precious.bin" linked 200; keep "$mnt/elsewhere/precious.bin"
+    plant "$mnt/elsewhere/deeper/more.bin" linked2 100; keep "$mnt/elsewhere/deeper/more.bin"
+    plant "$mnt/named/mine.bin" mine 200
+    plant "$mnt/named/sub/mine2.bin" mine2 100
+    ln -s ../elsewhere "$mnt/named/sub/to-elsewhere"
+    ln -s "$mnt/named" "$mnt/named/sub/loop"
+    destroyed=(mine mine2)
+    survivors=(linked linked2)
+    argument='W:\named'
+    log_lines=("Successfully processed 2 of 2 items (100%)")
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
@@ -80,7 +154,8 @@ plant "$mnt/control.bin" control 256
 sync
 rm "$mnt/control.bin"
 
-run_shredix "$run_sh_arg"
+run_shredix "$argument"
+[ -n "$holder" ] && { kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; }
 
 fail=0
 for f in "${!kept[@]}"; do
@@ -88,6 +163,12 @@ for f in "${!kept[@]}"; do
     echo "FAIL: $f was touched"; fail=1
   fi
 done
+log=$(sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true)
+for line in "${log_lines[@]}"; do
+  grep -qxF -- "$line" <<<"$log" || { echo "FAIL: log lacks: $line"; fail=1; }
+done
+[ "$fail" -eq 0 ] || { echo "activity log:"; sed 's/^/  /' <<<"$log"; }
+echo "left on the drive:"; (cd "$mnt" && find . -mindepth 1 ! -path './lost+found*' | sort | sed 's/^/  /')
 sync
 umount "$mnt"
 
@@ -95,6 +176,11 @@ for tag in "${destroyed[@]}"; do
   n=$(marks "$tag")
   echo "markers of $tag left in the raw image: $n"
   [ "$n" -eq 0 ] || fail=1
+done
+for tag in "${survivors[@]}"; do
+  n=$(marks "$tag")
+  echo "markers of $tag (not named, must survive): $n"
+  [ "$n" -gt 0 ] || fail=1
 done
 n=$(marks control)
 echo "markers of the plainly deleted control file: $n"

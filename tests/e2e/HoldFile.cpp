@@ -1,0 +1,17 @@
+// Keeps a file open without write sharing, the way another program locks it.
+// usage: hold_file PATH READY_FILE SECONDS   (READY_FILE is created once held)
+#include <windows.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    HANDLE held = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 1;
+    HANDLE ready = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+    Sleep(static_cast<DWORD>(std::atoi(argv[3])) * 1000);
+    CloseHandle(held);
+    return 0;
+}
