@@ -77,6 +77,13 @@ public:
     static DWORD GetDllVersion(const char* libraryName);
     void ProbeIeVersion();
     bool IsInSelectedTempFolder(const std::string& folder);
+
+    // The Auto-Cleaner's item list: custom items, the names of the selected
+    // catalogue items, then a "Wipe Disk " entry per drive.
+    bool BuildItemList(std::vector<std::string>& list);
+    // Turns an item list (possibly shortened by the user) into the locations
+    // to destroy; the item flags and drives become exactly what it selects.
+    bool ResolveItemList(std::vector<std::string>& list);
     LONG DeleteKeyTree(HKEY root, const char* subkey);
 
     // Stored settings.

@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include "shredix/engine/RestartDelete.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -171,6 +173,35 @@ bool ShredixApp::ShredixPath(const std::string& path) {
     EndOperation(result, nullptr);
     return result;
 }
+
+bool ShredixApp::ShredixItemList(ItemList& items) {
+    if (items.empty()) return true;
+    if (!ConfirmCommand("Are you sure you want to run Auto-Cleaner?", items)) return false;
+    config.ResolveItemList(items);
+    if (FindWindowA("IEFrame", nullptr) && config.showProgress && config.cleanHistory) {
+        ui.ShowMessage(
+            "Please close all instances of Internet Explorer.\n\nIt is needed to cleanup Internet "
+            "History properly.");
+    }
+    BeginOperation(kModeDeleting, nullptr);
+    int count = 0;
+    for (const std::string& item : items) CountItems(item, count);
+    SetTotal(count);
+    for (const std::string& item : items) {
+        if (!DestroyItem(item, config.passes, false)) {
+            EndOperation(false, nullptr);
+            return false;
+        }
+    }
+    EndOperation(true, nullptr);
+    return true;
+}
+
+void ShredixApp::AddRestartDelete(const std::string& path) {
+    if (PathExists(path)) restartDeletes.push_back(path);
+}
+
+bool ShredixApp::ScheduleRestartDeletes() { return ScheduleDeletesAtRestart(restartDeletes); }
 
 void ShredixApp::RunAutoCleaner(bool) {}
 

@@ -37,6 +37,11 @@ public:
 
     bool ConfirmCommand(const std::string& question, ItemList& items);
     bool ShredixPath(const std::string& path);
+    bool ShredixItemList(ItemList& items);
+
+    // Paths the system keeps open, removed at the next restart.
+    void AddRestartDelete(const std::string& path);
+    bool ScheduleRestartDeletes();
 
     // Commands that are still to come in this build.
     void RunAutoCleaner(bool unattended);

@@ -188,3 +188,71 @@ TEST_F(DeletionRun, SummaryArithmetic) {
         EXPECT_NE(body.find(std::string(c.line) + "\r\n"), std::string::npos) << c.line;
     }
 }
+
+class ItemListRun : public AppFixture {};
+
+TEST_F(ItemListRun, EmptyListAsksNothing) {
+    config.confirm = TRUE;
+    ItemList items;
+    EXPECT_TRUE(app->ShredixItemList(items));
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(LogBody(), "");
+}
+
+TEST_F(ItemListRun, RefusedListDestroysNothing) {
+    config.confirm = TRUE;
+    ui.confirmAnswer = false;
+    WriteBytes(work / "keep.txt", "keep");
+    ItemList items{work / "keep.txt"};
+    EXPECT_FALSE(app->ShredixItemList(items));
+    EXPECT_EQ(ui.questions, std::vector<std::string>{"Are you sure you want to run Auto-Cleaner?"});
+    EXPECT_EQ(ReadBytes(work / "keep.txt"), "keep");
+}
+
+TEST_F(ItemListRun, FoldersAreEmptiedAndKeptPatternsAndFilesGo) {
+    CreateDirectoryA((work / "folder").c_str(), nullptr);
+    CreateDirectoryA((work / "folder\\sub").c_str(), nullptr);
+    WriteBytes(work / "folder\\a.txt", "a");
+    WriteBytes(work / "folder\\sub\\b.txt", "b");
+    WriteBytes(work / "x.bak", "x");
+    WriteBytes(work / "y.bak", "y");
+    WriteBytes(work / "single.txt", "s");
+    WriteBytes(work / "unlisted.txt", "u");
+    ItemList items{work / "folder", work / "*.bak", work / "single.txt", work / "absent",
+                   "Wipe Disk Q:"};
+    EXPECT_TRUE(app->ShredixItemList(items));
+    EXPECT_TRUE(Exists(work / "folder"));
+    EXPECT_EQ(testsupport::CountEntries(work / "folder"), 0);
+    EXPECT_EQ(testsupport::CountEntries(work.path()), 2);  // the folder and unlisted.txt
+    EXPECT_EQ(ReadBytes(work / "unlisted.txt"), "u");
+    EXPECT_EQ(config.wipeDrives, std::vector<std::string>{"Q:"});
+    EXPECT_NE(LogBody().find("Successfully processed 5 of 5 items (100%)"), std::string::npos);
+}
+
+TEST_F(ItemListRun, OpenBrowserIsMentionedWhenHistoryIsCleaned) {
+    config.showProgress = TRUE;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "IEFrame";
+    RegisterClassA(&windowClass);
+    HWND browser = CreateWindowA("IEFrame", "Browser", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(browser);
+    ItemList items{"My History"};
+    app->ShredixItemList(items);
+    ItemList others{work / "nothing"};
+    app->ShredixItemList(others);  // history not selected this time: no message
+    DestroyWindow(browser);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{
+                               "Please close all instances of Internet Explorer.\n\nIt is needed to "
+                               "cleanup Internet History properly."});
+}
+
+TEST_F(ItemListRun, RestartListKeepsExistingPathsOnly) {
+    WriteBytes(work / "index.dat", "i");
+    app->AddRestartDelete(work / "index.dat");
+    app->AddRestartDelete(work / "absent.dat");
+    app->AddRestartDelete(work / "index.dat");
+    EXPECT_EQ(app->restartDeletes, (std::vector<std::string>{work / "index.dat", work / "index.dat"}));
+}

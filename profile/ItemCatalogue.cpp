@@ -1,0 +1,113 @@
+// The catalogue of cleanup items and the Auto-Cleaner's item list.
+#include "profile/ShredixConfig.h"
+
+#include <cstring>
+
+namespace {
+
+struct CatalogueItem {
+    const char* name;
+    BOOL ShredixConfig::*flag;
+};
+
+// The order in which a built list names the selected items.
+const CatalogueItem kBuildOrder[] = {
+    {"My Temporary Files", &ShredixConfig::cleanTempFiles},
+    {"My Temporary Internet Files", &ShredixConfig::cleanTempInternetFiles},
+    {"My Recycle Bin", &ShredixConfig::cleanRecycleBin},
+    {"My Cookies", &ShredixConfig::cleanCookies},
+    {"My History", &ShredixConfig::cleanHistory},
+    {"My Favorites", &ShredixConfig::cleanFavorites},
+    {"My Recently Used Files", &ShredixConfig::cleanRecentFiles},
+    {"My Pictures", &ShredixConfig::cleanPictures},
+    {"My Recent Media Player List", &ShredixConfig::cleanMediaPlayerList},
+    {"My Auto-Complete History", &ShredixConfig::cleanAutoComplete},
+    {"My Run History", &ShredixConfig::cleanRunHistory},
+    {"My Find File History", &ShredixConfig::cleanFindFileHistory},
+    {"My Find Computer History", &ShredixConfig::cleanFindComputerHistory},
+    {"My Network Places History", &ShredixConfig::cleanNetworkPlaces},
+};
+
+}  // namespace
+
+bool ShredixConfig::BuildItemList(std::vector<std::string>& list) {
+    list = customItems;
+    for (const CatalogueItem& item : kBuildOrder) {
+        if (this->*item.flag) list.push_back(item.name);
+    }
+    for (const std::string& drive : wipeDrives) list.push_back(ProfileKeys::kWipeDrivePrefix + drive);
+    return true;
+}
+
+bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
+    const std::vector<std::string> entries = list;
+    list.clear();
+    wipeDrives.clear();
+    for (const CatalogueItem& item : kBuildOrder) this->*item.flag = FALSE;
+
+    // A browser's file counts when the browser was found and the path is known.
+    auto addIf = [&list](BOOL found, const std::string& path) {
+        if (found && !path.empty()) list.push_back(path);
+    };
+    const size_t prefixLength = std::strlen(ProfileKeys::kWipeDrivePrefix);
+
+    for (const std::string& entry : entries) {
+        if (entry == "My Temporary Files") {
+            cleanTempFiles = TRUE;
+            list.push_back(GetTempFolder());
+        } else if (entry == "My Temporary Internet Files") {
+            cleanTempInternetFiles = TRUE;
+            list.push_back(GetTempInternetFilesFolder());
+            addIf(netscapeFound, netscapeCache);
+            addIf(firefoxFound, firefoxCache);
+            addIf(operaFound, operaCache);
+        } else if (entry == "My Recycle Bin") {
+            cleanRecycleBin = TRUE;
+        } else if (entry == "My Cookies") {
+            cleanCookies = TRUE;
+            list.push_back(GetCookiesFolder());
+            addIf(netscapeFound, netscapeCookies);
+            addIf(firefoxFound, firefoxCookies);
+            addIf(operaFound, operaCookies);
+        } else if (entry == "My History") {
+            cleanHistory = TRUE;
+            list.push_back(GetHistoryFolder());
+            addIf(netscapeFound, netscapeHistory);
+            addIf(firefoxFound, firefoxHistory);
+            addIf(operaFound, operaHistory);
+        } else if (entry == "My Favorites") {
+            cleanFavorites = TRUE;
+            list.push_back(GetFavoritesFolder());
+            addIf(netscapeFound, netscapeBookmarks);
+            addIf(netscapeFound, netscapeBookmarksBackup);
+            addIf(firefoxFound, firefoxBookmarks);
+            addIf(firefoxFound, firefoxBookmarksBackup);
+        } else if (entry == "My Recently Used Files") {
+            cleanRecentFiles = TRUE;
+            list.push_back(GetRecentFolder());
+        } else if (entry == "My Recent Media Player List") {
+            cleanMediaPlayerList = TRUE;
+            list.push_back(GetMediaPlayerItem());
+        } else if (entry == "My Auto-Complete History") {
+            cleanAutoComplete = TRUE;
+            list.push_back(GetAutoCompleteItem());
+        } else if (entry == "My Pictures") {
+            cleanPictures = TRUE;
+            list.push_back(GetPicturesFolder());
+        } else if (entry == "My Run History" || entry == "My Find File History" ||
+                   entry == "My Find Computer History") {
+            for (const CatalogueItem& item : kBuildOrder) {
+                if (entry == item.name) this->*item.flag = TRUE;
+            }
+            list.push_back(entry);
+        } else if (entry == "My Network Places History") {
+            cleanNetworkPlaces = TRUE;
+            list.push_back(GetNetHoodFolder());
+        } else if (entry.compare(0, prefixLength, ProfileKeys::kWipeDrivePrefix) == 0) {
+            wipeDrives.push_back(entry.substr(prefixLength));
+        } else {
+            list.push_back(entry);
+        }
+    }
+    return true;
+}
