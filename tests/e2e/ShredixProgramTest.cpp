@@ -136,7 +136,7 @@ TEST_F(ShredixProgram, LockedFileIsReportedAndKept) {
     EXPECT_NE(Log().find("Successfully processed 1 of 2 items (50%)"), std::string::npos);
 }
 
-TEST_F(ShredixProgram, ConfirmationAnsweredNoKeepsEverything) {
+TEST_F(ShredixProgram, ConfirmationAnsweredNoKeepsEverything) {  // and logs the refusal
     SetProfileNumber("Confirm", 1);
     WriteBytes(work / "keep.txt", "keep");
     const ProgramResult run = RunProgram(ShredixExe(), work / "keep.txt", work.path(), IDNO);
@@ -229,4 +229,21 @@ TEST_F(ShredixProgram, Windows98FamilyDestroysToo) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(Exists(work / "old.txt"));
     EXPECT_EQ(CountEntries(work.path()), 0);
+}
+
+TEST_F(ShredixProgram, ConfirmedWithYesDestroysWithTheProgressShowing) {
+    SetProfileNumber("Confirm", 1);
+    SetProfileNumber("UI", 1);
+    SetProfileNumber("Passes", 3);
+    CreateDirectoryA((work / "big").c_str(), nullptr);
+    for (int i = 0; i < 12; ++i) WriteBytes(work / ("big\\part" + std::to_string(i)), std::string(2 << 20, 'p'));
+    const ProgramResult run = RunProgram(ShredixExe(), work / "big", work.path(), IDYES);
+    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_FALSE(run.dialogs.empty());
+    EXPECT_EQ(run.dialogs[0], "Shredix Confirm|Recovery becomes impossible!\n\nAre you sure you want to Shredix " +
+                                  Upper(work / "big") + "?");
+    EXPECT_FALSE(Exists(work / "big"));
+    bool progressSeen = false;
+    for (const std::string& caption : run.windows) progressSeen |= caption == "Shredixing...";
+    EXPECT_TRUE(progressSeen);
 }

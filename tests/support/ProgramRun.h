@@ -22,6 +22,7 @@ struct ProgramResult {
     DWORD exitCode = 0xFFFFFFFF;
     bool finished = false;
     std::vector<std::string> dialogs;  // "caption|text" of every dialog answered
+    std::vector<std::string> windows;  // captions of every window seen, once each
 };
 
 // Answers every dialog box of the process with the given button id.
@@ -38,6 +39,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_;
     }
+    std::vector<std::string> Windows() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return windows_;
+    }
 
 private:
     struct Search {
@@ -50,12 +55,25 @@ private:
         GetWindowThreadProcessId(window, &pid);
         char cls[64] = {};
         GetClassNameA(window, cls, sizeof cls);
-        if (pid == search->self->processId_ && std::string(cls) == "#32770" &&
-            IsWindowVisible(window)) {
+        if (pid != search->self->processId_ || !IsWindowVisible(window)) return TRUE;
+        char caption[256] = {};
+        GetWindowTextA(window, caption, sizeof caption);
+        search->self->NoteWindow(caption);
+        // Only the program's own dialogs and message boxes are answered; the
+        // progress dialog is left to run.
+        const std::string title = caption;
+        if (std::string(cls) == "#32770" && (title == "Shredix Confirm" || title == "Shredix Message" ||
+                                              title == "Error" || title == "Shredix")) {
             search->found = window;
-            return FALSE;
         }
         return TRUE;
+    }
+    void NoteWindow(const std::string& caption) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& seen : windows_) {
+            if (seen == caption) return;
+        }
+        windows_.push_back(caption);
     }
     void Loop() {
         while (!stop_) {
@@ -64,8 +82,9 @@ private:
             if (search.found) {
                 char caption[256] = {}, text[1024] = {};
                 GetWindowTextA(search.found, caption, sizeof caption);
-                HWND label = GetDlgItem(search.found, 0xFFFF);
-                if (!label) label = GetDlgItem(search.found, 1002);
+                // The program's dialogs show their text in control 1002, message boxes in 0xFFFF.
+                HWND label = GetDlgItem(search.found, 1002);
+                if (!label) label = GetDlgItem(search.found, 0xFFFF);
                 if (label) GetWindowTextA(label, text, sizeof text);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -83,6 +102,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> seen_;
+    std::vector<std::string> windows_;
     std::thread thread_;
 };
 
@@ -107,6 +127,7 @@ inline ProgramResult RunProgram(const std::string& exe, const std::string& argum
         result.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
         if (!result.finished) TerminateProcess(process.hProcess, 99);
         result.dialogs = answerer.Seen();
+        result.windows = answerer.Windows();
     }
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hThread);

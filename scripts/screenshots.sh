@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of SHREDIX.EXE's dialogs under a private Xvfb:
+# the confirmation, the message and the progress dialog, written to docs/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SHREDIX_BUILD_DIR:-$root/build}
+out=${1:-$root/docs}
+
+"$root/scripts/deps.sh"
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null || { apt-get install -y -qq xdotool imagemagick >/dev/null; break; }
+done
+"$root/scripts/build.sh" >/dev/null
+
+. "$root/scripts/wine-session.sh"
+session=$build/screenshot-session
+wine_session_stop 2>/dev/null || true
+rm -rf "$session"
+trap wine_session_stop EXIT
+wine_session_start "$session"
+mkdir -p "$out"
+
+wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
+  /d "$(winepath -w "$build/bin")" /f >/dev/null 2>&1 </dev/null
+for v in Confirm UI; do
+  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v $v /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
+done
+wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v Passes /t REG_DWORD /d 35 /f >/dev/null 2>&1 </dev/null
+
+# window_of TITLE: waits for a window and prints its id.
+window_of() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "no window '$1'; windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" ",")" >&2; return 1
+}
+# shoot TITLE FILE: once the window has settled, captures it.
+shoot() {
+  local id
+  for _ in 1 2 3 4 5; do
+    sleep 0.7
+    id=$(window_of "$1") && import -window "$id" "$out/$2" 2>/dev/null && { echo "wrote $out/$2"; return; }
+  done
+  echo "could not capture '$1'" >&2; return 1
+}
+
+data=$WINEPREFIX/drive_c/Private
+make_data() {
+  rm -rf "$data"; mkdir -p "$data/Letters" "$data/Photos"
+  for i in 1 2 3 4 5 6; do head -c $((6 << 20)) /dev/urandom >"$data/Photos/holiday$i.jpg"; done
+  echo "Dear bank" >"$data/Letters/bank.txt"
+}
+profile() {
+  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
+    >/dev/null 2>&1 </dev/null
+}
+# run_and_shoot TITLE FILE ARGUMENT: starts the program, captures the window, ends the program.
+run_and_shoot() {
+  wine "$build/bin/SHREDIX.EXE" "$3" </dev/null >/dev/null 2>&1 &
+  local pid=$!
+  shoot "$1" "$2"
+  pkill -f 'SHREDIX.EXE' 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+make_data
+run_and_shoot "Shredix Message" message.png 'C:\Users\Public\Documents\report.doc'
+run_and_shoot "Shredix Confirm" confirm.png "$(winepath -w "$data")"
+profile Confirm 0
+run_and_shoot "Shredixing..." progress.png "$(winepath -w "$data")"
