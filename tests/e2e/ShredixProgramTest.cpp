@@ -247,3 +247,19 @@ TEST_F(ShredixProgram, ConfirmedWithYesDestroysWithTheProgressShowing) {
     for (const std::string& caption : run.windows) progressSeen |= caption == "Shredixing...";
     EXPECT_TRUE(progressSeen);
 }
+
+TEST_F(ShredixProgram, LoneQuestionMarkIsAPatternInTheCurrentFolder) {
+    WriteBytes(work / "a", "one character");
+    WriteBytes(work / "bb", "two characters");
+    const ProgramResult run = RunProgram(ShredixExe(), "?", work.path());
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(Exists(work / "a"));
+    EXPECT_EQ(ReadBytes(work / "bb"), "two characters");
+    EXPECT_EQ(CountEntries(work.path()), 1) << "scratch names stay in the current folder";
+}
+
+TEST_F(ShredixProgram, PatternMatchingNothingReportsZeroOfZero) {
+    const ProgramResult run = RunProgram(ShredixExe(), work / "*.none", work.path());
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_NE(Log().find("Successfully processed 0 of 0 items (100%)"), std::string::npos);
+}

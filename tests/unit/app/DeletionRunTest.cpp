@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/Owners.h"
@@ -255,4 +256,58 @@ TEST_F(ItemListRun, RestartListKeepsExistingPathsOnly) {
     app->AddRestartDelete(work / "absent.dat");
     app->AddRestartDelete(work / "index.dat");
     EXPECT_EQ(app->restartDeletes, (std::vector<std::string>{work / "index.dat", work / "index.dat"}));
+}
+
+// A cancel at every place the run asks for one: the run always ends with its
+// summary, counts exactly the files it destroyed, and touches nothing else.
+TEST_F(DeletionRun, CancelAtEveryPollPoint) {
+    config.showProgress = TRUE;
+    config.passes = 2;
+    WriteBytes(work / "outside.txt", "outside");
+    for (int poll = 1; poll <= 20; ++poll) {
+        CreateDirectoryA((work / "run").c_str(), nullptr);
+        CreateDirectoryA((work / "run\\sub").c_str(), nullptr);
+        for (int i = 1; i <= 3; ++i) WriteBytes(work / ("run\\f" + std::to_string(i)), "d");
+        for (int i = 1; i <= 2; ++i) WriteBytes(work / ("run\\sub\\g" + std::to_string(i)), "d");
+        ui.polls = 0;
+        ui.cancelAtPoll = poll;
+        ui.progressOpen = false;
+        XLog::SetPath("");
+        XLog::SetPath(install / "Shredix.log");
+        app->ShredixPath(work / "run");
+
+        int left = 0;
+        for (const char* name : {"run\\f1", "run\\f2", "run\\f3", "run\\sub\\g1", "run\\sub\\g2"}) {
+            left += Exists(work / name) ? 1 : 0;
+        }
+        const int destroyed = 5 - left;
+        char summary[80];
+        std::snprintf(summary, sizeof summary, "Successfully processed %d of ", destroyed);
+        EXPECT_NE(LogBody().find(summary), std::string::npos) << "poll " << poll << "\n" << LogBody();
+        EXPECT_EQ(ReadBytes(work / "outside.txt"), "outside");
+        EXPECT_FALSE(ui.progressOpen) << poll;
+        testsupport::RemoveTree(work / "run");
+    }
+}
+
+TEST_F(DeletionRun, FolderVanishingMidWalkIsNoError) {
+    MakeFiles(2);
+    CreateDirectoryA((work / "run\\later").c_str(), nullptr);
+    WriteBytes(work / "run\\later\\x.txt", "x");
+    // The first file destroyed takes the other folder away behind the walk's back.
+    class Vanishing : public ShredixApp {
+    public:
+        using ShredixApp::ShredixApp;
+        std::string gone;
+        DWORD DestroyFile(const std::string& path, int passes) override {
+            if (!gone.empty()) {
+                testsupport::RemoveTree(gone);
+                gone.clear();
+            }
+            return ShredixApp::DestroyFile(path, passes);
+        }
+    } vanishing(config, ui, log);
+    vanishing.gone = work / "run\\later";
+    EXPECT_TRUE(vanishing.ShredixPath(work / "run"));
+    EXPECT_FALSE(Exists(work / "run"));
 }

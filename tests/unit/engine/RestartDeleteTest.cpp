@@ -91,3 +91,49 @@ TEST_F(Wininit, PathThatIsGoneWritesNoLine) {
 TEST_F(Wininit, UnwritableFolderFails) {
     EXPECT_FALSE(AddWininitDeletes(windows / "missing", {second}));
 }
+
+namespace {
+
+std::string PendingRenames() {
+    HKEY key = nullptr;
+    std::string value;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS) {
+        return value;
+    }
+    DWORD size = 0;
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) ==
+            ERROR_SUCCESS && size > 0) {
+        value.resize(size);
+        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(&value[0]), &size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void ClearPendingRenames() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "PendingFileRenameOperations");
+        RegCloseKey(key);
+    }
+}
+
+}  // namespace
+
+TEST(DelayedMoves, StopAtTheFirstPathThePlatformRefuses) {
+    TempDir dir;
+    WriteBytes(dir / "first.dat", "1");
+    WriteBytes(dir / "third.dat", "3");
+    ClearPendingRenames();
+    // Wine records nearly any name; an empty one it refuses.
+    const bool all = ScheduleDelayedMoves({dir / "first.dat", "", dir / "third.dat"});
+    const std::string pending = PendingRenames();
+    ClearPendingRenames();
+    EXPECT_FALSE(all);
+    EXPECT_NE(pending.find("first.dat"), std::string::npos);
+    EXPECT_EQ(pending.find("third.dat"), std::string::npos);
+    EXPECT_TRUE(Exists(dir / "first.dat")) << "nothing is removed before the restart";
+}
