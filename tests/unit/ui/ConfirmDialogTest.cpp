@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "shredix/ui/ShredixGUI.h"
 #include "shredix/ui/resource.h"
 #include "support/DialogScript.h"
@@ -191,5 +193,105 @@ TEST(ErrorBox, ReturnsTheButtonPressed) {
                                       }});
         EXPECT_EQ(gui.ShowError("File C:\\X is locked"), button);
         EXPECT_EQ(text, "File C:\\X is locked");
+    }
+}
+
+namespace {
+
+class CountingHelp : public ShredixGUI {
+public:
+    void ShowHelp() override { ++helpCalls; }
+    int helpCalls = 0;
+};
+
+void SetAppPath(const std::string& folder) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0", 0, nullptr, 0,
+                    KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+}
+
+std::string MakeTempFolder(const char* prefix) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + prefix + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+bool WaitForFile(const std::string& path, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 100) {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ConfirmDialogHelp, F1AsksForHelpAndKeepsTheDialogOpen) {
+    for (const char* caption : {"Shredix Confirm", "Shredix Message"}) {
+        CountingHelp gui;
+        bool stillOpen = false;
+        DialogScript script(caption, {[](HWND d) { SendMessageA(d, WM_HELP, 0, 0); },
+                                      [&](HWND d) {
+                                          stillOpen = IsWindowVisible(d) != FALSE;
+                                          PushButton(d, IDOK);
+                                          PushButton(d, IDNO);
+                                      }});
+        ItemList items{"C:\\A"};
+        if (std::string(caption) == "Shredix Message") {
+            gui.ShowMessage("Help?");
+        } else {
+            gui.ConfirmDestruction("Help?", items);
+        }
+        EXPECT_EQ(gui.helpCalls, 1) << caption;
+        EXPECT_TRUE(stillOpen) << caption;
+    }
+}
+
+// The link starts the wizard installed beside the program (by its full path); a
+// program of that name in the folder Shredix was started from is not run.
+TEST(ConfirmDialogSettings, StartsTheInstalledWizardOnly) {
+    const char* bin = std::getenv("SHREDIX_BIN");
+    ASSERT_NE(bin, nullptr);
+    const std::string standIn = std::string(bin) + "\\tests\\e2e\\wizard_stand_in.exe";
+    const std::string install = MakeTempFolder("sxinstall");
+    const std::string planted = MakeTempFolder("sxplanted");
+    ASSERT_TRUE(CopyFileA(standIn.c_str(), (install + "\\SXWIZARD.EXE").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(standIn.c_str(), (planted + "\\SXWIZARD.EXE").c_str(), FALSE));
+    SetAppPath(install);
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(planted.c_str());
+
+    ShredixGUI gui;
+    ItemList items{"C:\\A"};
+    bool started = false;
+    bool stillOpen = false;
+    DialogScript script("Shredix Confirm",
+                        {[&](HWND d) {
+                             HWND link = GetDlgItem(d, IDC_SETTINGS_LINK);
+                             SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+                             SendMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+                         },
+                         [&](HWND d) {
+                             started = WaitForFile(install + "\\wizard-started.txt", 10000);
+                             stillOpen = IsWindowVisible(d) != FALSE;
+                             PushButton(d, IDNO);
+                         }});
+    EXPECT_FALSE(gui.ConfirmDestruction("Settings?", items));
+    SetCurrentDirectoryA(previous);
+
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(GetFileAttributesA((planted + "\\wizard-started.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0");
+    for (const std::string& folder : {install, planted}) {
+        DeleteFileA((folder + "\\wizard-started.txt").c_str());
+        DeleteFileA((folder + "\\SXWIZARD.EXE").c_str());
+        RemoveDirectoryA(folder.c_str());
     }
 }
