@@ -7,6 +7,7 @@
 #include "shredix/ui/ShredixGUI.h"
 #include "shredix/ui/resource.h"
 #include "support/DialogScript.h"
+#include "support/Install.h"
 
 using testsupport::ClickEntry;
 using testsupport::DialogScript;
@@ -204,15 +205,6 @@ public:
     int helpCalls = 0;
 };
 
-void SetAppPath(const std::string& folder) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0", 0, nullptr, 0,
-                    KEY_WRITE, nullptr, &key, nullptr);
-    RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>(folder.size() + 1));
-    RegCloseKey(key);
-}
-
 std::string MakeTempFolder(const char* prefix) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -262,7 +254,7 @@ TEST(ConfirmDialogSettings, StartsTheInstalledWizardOnly) {
     const std::string planted = MakeTempFolder("sxplanted");
     ASSERT_TRUE(CopyFileA(standIn.c_str(), (install + "\\SXWIZARD.EXE").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(standIn.c_str(), (planted + "\\SXWIZARD.EXE").c_str(), FALSE));
-    SetAppPath(install);
+    SetInstallFolder(install);
     char previous[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, previous);
     SetCurrentDirectoryA(planted.c_str());
@@ -288,7 +280,7 @@ TEST(ConfirmDialogSettings, StartsTheInstalledWizardOnly) {
     EXPECT_TRUE(started);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(GetFileAttributesA((planted + "\\wizard-started.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorvane Technologies\\Shredix\\2.0");
+    ClearInstallFolder();
     for (const std::string& folder : {install, planted}) {
         DeleteFileA((folder + "\\wizard-started.txt").c_str());
         DeleteFileA((folder + "\\SXWIZARD.EXE").c_str());
