@@ -13,6 +13,7 @@ have_cmd cmake || need+=(cmake)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have_cmd mkfs.ext2 || need+=(e2fsprogs)
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
+if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd sfill || need+=(secure-delete); fi
 
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

@@ -2,26 +2,21 @@
 
 #include <objbase.h>
 
+#include "common/Format.h"
 #include "shredix/engine/RestartDelete.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 const char* const kNoInteractionLine =
     "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
     "continued for other files.";
 
+namespace {
+
 bool EndsWithNoCase(const std::string& text, const char* tail) {
     const size_t n = std::strlen(tail);
     return text.size() >= n && _stricmp(text.c_str() + text.size() - n, tail) == 0;
-}
-
-std::string Format2(const char* format, const std::string& a, const std::string& b) {
-    std::vector<char> buffer(a.size() + b.size() + std::strlen(format) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format, a.c_str(), b.c_str());
-    return buffer.data();
 }
 
 }  // namespace
@@ -31,9 +26,7 @@ std::string FormatWithPath(const char* format, const std::string& path) {
     for (char& c : upper) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    std::vector<char> buffer(upper.size() + std::strlen(format) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format, upper.c_str());
-    return buffer.data();
+    return Format(format, upper.c_str());
 }
 
 ShredixApp::ShredixApp(ShredixConfig& config, ShredixUI& ui, XLog& log)
@@ -124,7 +117,7 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
             if (EndsWithNoCase(path, "index.dat")) return 0;
             ++failedItems;
             const std::string notice =
-                Format2("%s. %s", FormatWithPath("File %s is ignored", path), text);
+                Format("%s. %s", FormatWithPath("File %s is ignored", path).c_str(), text.c_str());
             ui.NoteIgnoredError(notice);
             XLog::Write(notice);
             return 0;
@@ -137,7 +130,7 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
             return 0;
         }
         const std::string question =
-            Format2("%s %s", text, "\nDo You want to continue the process of Shredixing?");
+            Format("%s \nDo You want to continue the process of Shredixing?", text.c_str());
         switch (ui.ShowError(question)) {
         case IDRETRY:
             continue;
@@ -204,5 +197,3 @@ void ShredixApp::AddRestartDelete(const std::string& path) {
 bool ShredixApp::ScheduleRestartDeletes() { return ScheduleDeletesAtRestart(restartDeletes); }
 
 void ShredixApp::RunAutoCleaner(bool) {}
-
-void ShredixApp::RunDiskWiper(char) {}

@@ -15,6 +15,9 @@
 // Returned by DestroyFile when the user stopped the run.
 const DWORD kCancelCode = 10001;
 
+// Logged when a failure is passed over because "UI" is off.
+extern const char* const kNoInteractionLine;
+
 // A path put into a one-"%s" message: upper-cased (a to z only), then formatted.
 std::string FormatWithPath(const char* format, const std::string& path);
 
@@ -45,7 +48,13 @@ public:
 
     // Commands that are still to come in this build.
     void RunAutoCleaner(bool unattended);
-    void RunDiskWiper(char driveLetter);
+
+    // The Disk Wiper (DiskWiper.cpp): one drive from the command line, with
+    // confirmation and Abort / Retry / Ignore; false only after Abort.
+    bool RunDiskWiper(char driveLetter);
+    // The Auto-Cleaner's drives, without questions; false only when an
+    // exception ended it.
+    bool ShredixDisksWipe();
 
     ShredixConfig& config;
     ShredixUI& ui;

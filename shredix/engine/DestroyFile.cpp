@@ -27,7 +27,6 @@ DWORD LastErrorOr(DWORD fallback) {
 Shredix::~Shredix() = default;
 
 bool Shredix::OnVisit(const std::string&) { return true; }
-bool Shredix::SweepFolder(const std::string&, int&) { return true; }
 void Shredix::BeginOperation(int, const char*) {}
 void Shredix::SetTotal(int) {}
 void Shredix::ReportProgress(int, const std::string&) {}

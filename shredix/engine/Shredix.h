@@ -8,6 +8,10 @@
 
 #include <string>
 
+#include "common/Owners.h"
+
+class FillFileList;
+
 // Operation modes for BeginOperation.
 enum OperationMode { kModeDeleting = 0, kModeWiping = 1 };
 
@@ -65,6 +69,24 @@ public:
     static bool IsFolderPath(const std::string& path);
     static bool IsPatternPath(const std::string& path);
     static std::string MakeSearchPattern(const std::string& folder);
+
+    // The free-space wiper (FreeSpaceWiper.cpp, NtfsProbe.cpp).
+    // Overwrites the free space of the drive with that letter; 0 when it
+    // completed or was cancelled, else the error of the fill file that could
+    // not be created.
+    DWORD WipeDriveFreeSpace(char letter);
+    // Creates the next free fill file "X%05d.tmp" in the folder, raising the
+    // counter for every name tried. Holds nothing when creation failed (the
+    // last error tells why).
+    static sx::UniqueFile CreateFillFile(const std::string& folder, int& fillCounter);
+    // Free space of the drive in blocks, plus one; 0 when it cannot be measured.
+    static DWORD CountFreeBlocks(const std::string& root, DWORD blockSize);
+    // True only when the Script Runtime names the drive's file system "NTFS".
+    static bool IsNtfsDrive(char letter);
+    // Takes up free directory entries: 129 empty fill files in the folder and
+    // in every folder below it, kept open in the list or closed at once.
+    bool FillFolderEntries(const std::string& folder, int& progressCount, bool keepOpen,
+                           FillFileList& handles);
 
     // The longest path the program handles (260-character buffers).
     static const size_t kMaxPath = MAX_PATH - 1;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,17 @@
 #include "support/Install.h"
 #include "support/ScriptedUI.h"
 #include "support/TestFiles.h"
+
+// Start and finish entries, whose time stamps vary, reduced to their names.
+inline std::string WithoutStamps(std::string text) {
+    for (const char* word : {" started ", " finished "}) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const size_t end = text.find("\r\n", at);
+            text.erase(at + std::strlen(word) - 1, end - (at + std::strlen(word) - 1));
+        }
+    }
+    return text;
+}
 
 class AppFixture : public testing::Test {
 protected:

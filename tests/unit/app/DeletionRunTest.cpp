@@ -21,17 +21,6 @@ const char* const kNoInteraction =
     "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
     "continued for other files.\r\n";
 
-// Start and finish entries, whose time stamps vary, reduced to their names.
-std::string WithoutStamps(std::string text) {
-    for (const char* word : {" started ", " finished "}) {
-        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-            const size_t end = text.find("\r\n", at);
-            text.erase(at + std::strlen(word) - 1, end - (at + std::strlen(word) - 1));
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 class DeletionRun : public AppFixture {

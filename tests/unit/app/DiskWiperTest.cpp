@@ -1,0 +1,236 @@
+// The Disk Wiper commands: confirmation, the Abort / Retry / Ignore loop and
+// its log lines, the Auto-Cleaner's drive list.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/AppFixture.h"
+#include "unit/engine/FakeFileSystemObject.h"
+#include "unit/engine/TestDrive.h"
+
+using testsupport::Exists;
+
+namespace {
+
+const char* const kNoInteraction =
+    "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
+    "continued for other files.\r\n";
+// What the platform here says for a drive letter that names nothing.
+const char* const kNoQDrive = "File Q:\\SX.tmp was not found.";
+
+std::string Started(char letter) {
+    return std::string("Step 1: Disk Wiper is preparing to clean up ") + letter +
+           ": drive ... started\r\n";
+}
+
+// One wipe that failed at once: its start, finish and summary entries.
+std::string FailedWipe(char letter) {
+    return Started(letter) + "Shredixing finished\r\nSuccessfully processed 0 of 0 blocks (100%)\r\n";
+}
+
+}  // namespace
+
+class DiskWiper : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_FALSE(Exists("Q:\\")) << "the tests need Q: to name no drive";
+    }
+};
+
+TEST_F(DiskWiper, NoDriveWithoutUserInteractionIsLoggedAndPassedOver) {
+    EXPECT_TRUE(app->RunDiskWiper('Q'));
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(app->failedItems, 1);
+    EXPECT_EQ(WithoutStamps(LogBody()),
+              FailedWipe('Q') + kNoQDrive + "\r\n" + kNoInteraction);
+}
+
+TEST_F(DiskWiper, NoDriveAsksAbortRetryOrIgnore) {
+    config.showProgress = TRUE;
+    const std::string question = std::string(kNoQDrive) +
+                                 " \nWould you like to try once more the process of wiping Drive Q:?";
+    const std::string error = std::string(kNoQDrive) + "\r\n";
+    struct {
+        std::deque<int> answers;
+        bool result;
+        std::string log;
+    } cases[] = {
+        {{IDABORT}, false, FailedWipe('Q') + error + "User Aborted 'Shredix' command\r\n"},
+        {{IDIGNORE}, true, FailedWipe('Q') + error + "User selected 'Ignore' this drive.\r\n"},
+        {{IDRETRY, IDIGNORE}, true,
+         FailedWipe('Q') + error + "User selected 'Retry' operation for the drive.\r\n" +
+             FailedWipe('Q') + error + "User selected 'Ignore' this drive.\r\n"},
+    };
+    for (const auto& c : cases) {
+        ScriptedUI answering;
+        answering.errorAnswers = c.answers;
+        XLog::SetPath("");
+        ShredixApp wiper(config, answering, log);
+        EXPECT_EQ(wiper.RunDiskWiper('Q'), c.result);
+        EXPECT_EQ(answering.errors, std::vector<std::string>(c.answers.size(), question));
+        EXPECT_EQ(WithoutStamps(LogBody()), c.log);
+        EXPECT_EQ(answering.progressStarts, static_cast<int>(c.answers.size()));
+        EXPECT_FALSE(answering.progressOpen);
+    }
+}
+
+TEST_F(DiskWiper, WipesOnlyWhatTheUserConfirmed) {
+    config.confirm = TRUE;
+    // A confirmation that keeps saying yes but takes the drive off the list.
+    class UncheckingUI : public ScriptedUI {
+    public:
+        bool ConfirmDestruction(const std::string& question, ItemList& items) override {
+            ScriptedUI::ConfirmDestruction(question, items);
+            items.clear();
+            return true;
+        }
+    };
+    struct {
+        const char* what;
+        bool answer;
+        bool uncheck;
+        std::string log;
+    } cases[] = {
+        {"declined", false, false, "User is not sure and cancelled 'Shredix' command\r\n"},
+        {"drive unticked", true, true, ""},
+        {"confirmed", true, false, FailedWipe('Q') + kNoQDrive + "\r\n" + kNoInteraction},
+    };
+    for (const auto& c : cases) {
+        UncheckingUI unchecking;
+        ScriptedUI plain;
+        ScriptedUI& asking = c.uncheck ? unchecking : plain;
+        asking.confirmAnswer = c.answer;
+        XLog::SetPath("");
+        ShredixApp wiper(config, asking, log);
+        EXPECT_TRUE(wiper.RunDiskWiper('Q')) << c.what;
+        EXPECT_EQ(asking.questions,
+                  std::vector<std::string>{"Are you sure you want to run Shredix Disk Wiper for Q: drive?"})
+            << c.what;
+        EXPECT_EQ(asking.confirmedItems, ItemList{"Q:"}) << c.what;
+        EXPECT_EQ(WithoutStamps(LogBody()), c.log) << c.what;
+    }
+}
+
+TEST_F(DiskWiper, AutoCleanerWipesEveryListedDriveAndAsksNothing) {
+    config.showProgress = TRUE;
+    // Results are not looked at: the failing first drive does not stop the second.
+    config.wipeDrives = {"Q:", "", "p:\\"};
+    EXPECT_TRUE(app->ShredixDisksWipe());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(WithoutStamps(LogBody()), FailedWipe('Q') + FailedWipe('p'));
+}
+
+TEST_F(DiskWiper, AutoCleanerStopsAtAnException) {
+    config.showProgress = TRUE;
+    config.wipeDrives = {"Q:", "P:"};
+    class BrokenUI : public ScriptedUI {
+    public:
+        void StopProgress() override { throw std::runtime_error("display gone"); }
+    } broken;
+    XLog::SetPath("");
+    ShredixApp wiper(config, broken, log);
+    EXPECT_FALSE(wiper.ShredixDisksWipe());
+    EXPECT_EQ(WithoutStamps(LogBody()),
+              FailedWipe('Q') + "Unknown exception from ShredixApp::ShredixDisksWipe()\r\n");
+}
+
+// --- On a drive of their own -------------------------------------------------
+
+class DiskWiperOnDrive : public DiskWiper {
+protected:
+    void SetUp() override {
+        DiskWiper::SetUp();
+        std::string why;
+        if (!drive.Open(why)) GTEST_SKIP() << why;
+        drive.Clear();
+        config.showProgress = TRUE;
+    }
+    void TearDown() override {
+        if (drive.letter) drive.Clear();
+        DiskWiper::TearDown();
+    }
+    TestDrive drive;
+};
+
+TEST_F(DiskWiperOnDrive, RetrySucceedsOnceTheDriveIsThere) {
+    // A drive letter whose folder on the test drive does not exist yet: the
+    // user "inserts the disk" before pressing Retry.
+    const char* lateDrive = std::getenv("SHREDIX_TEST_LATE_DRIVE");
+    const char* lateFolder = std::getenv("SHREDIX_TEST_LATE_FOLDER");
+    if (!lateDrive || !lateFolder) GTEST_SKIP() << "no late drive prepared";
+    ASSERT_EQ(std::string(lateFolder).compare(0, drive.root.size(), drive.root), 0)
+        << "the late drive must lie on the test drive";
+    const char letter = lateDrive[0];
+
+    class InsertingUI : public ScriptedUI {
+    public:
+        std::string folder;
+        int ShowError(const std::string& text) override {
+            errors.push_back(text);
+            CreateDirectoryA(folder.c_str(), nullptr);
+            return IDRETRY;
+        }
+    } inserting;
+    inserting.folder = lateFolder;
+    XLog::SetPath("");
+    ShredixApp wiper(config, inserting, log);
+    const ULONGLONG freeBefore = drive.FreeBytes();
+    EXPECT_TRUE(wiper.RunDiskWiper(letter));
+
+    ASSERT_EQ(inserting.errors.size(), 1u);
+    const std::string error = inserting.errors[0].substr(0, inserting.errors[0].find(" \nWould"));
+    const std::string name = std::string("File ") + letter + ":\\SX.tmp ";
+    EXPECT_EQ(error.compare(0, name.size(), name), 0) << error;
+    // The first wipe, the error, the Retry, the second wipe, in that order.
+    const std::string body = WithoutStamps(LogBody());
+    const std::string expectedStart = FailedWipe(letter) + error + "\r\n" +
+                                      "User selected 'Retry' operation for the drive.\r\n" +
+                                      Started(letter) + "Shredixing finished\r\nSuccessfully processed ";
+    EXPECT_EQ(body.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(body.find("\r\n", expectedStart.size()) + 2, body.size()) << "nothing after the summary";
+    EXPECT_NE(body.find(" blocks (", expectedStart.size()), std::string::npos);
+
+    EXPECT_TRUE(Exists(lateFolder));
+    EXPECT_TRUE(TestDrive::FillFilesBelow(drive.root).empty());
+    EXPECT_EQ(drive.FreeBytes(), freeBefore);
+}
+
+TEST_F(DiskWiperOnDrive, CancelInStep2EndsTheWipeAndAsksNothingMore) {
+    FileSystemObjectScript ntfs;
+    UseFakeFileSystemObject fake(ntfs);
+    // The user presses Cancel once the progress has moved twice.
+    class CancellingUI : public ScriptedUI {
+    public:
+        bool IsCancelled() override {
+            ++polls;
+            int moves = 0;
+            for (const std::string& text : progressTexts) moves += text.find("%)") != std::string::npos;
+            return moves >= 2;
+        }
+    } cancelling;
+    XLog::SetPath("");
+    ShredixApp wiper(config, cancelling, log);
+    const ULONGLONG freeBefore = drive.FreeBytes();
+    EXPECT_TRUE(wiper.RunDiskWiper(drive.letter));
+
+    EXPECT_TRUE(cancelling.errors.empty());
+    for (const std::string& text : cancelling.progressTexts) {
+        EXPECT_NE(text.compare(0, 6, "Step 3"), 0) << text;
+    }
+    ASSERT_FALSE(cancelling.progressTexts.empty());
+    EXPECT_EQ(cancelling.progressTexts.back(), "Step 4: Shredix Disk Wiper is finalizing cleaning up ... ");
+    EXPECT_EQ(WithoutStamps(LogBody()), Started(drive.letter) +
+                                            "Shredixing finished\r\n"
+                                            "Successfully processed 0 of 1 blocks (0%)\r\n");
+    EXPECT_TRUE(TestDrive::FillFilesBelow(drive.root).empty());
+    EXPECT_EQ(drive.FreeBytes(), freeBefore);
+}
