@@ -46,11 +46,10 @@ wine_session_start "$work/session" || die "cannot start the wine session"
 # start at ~0.25 s, so the timings measure shredding, not Wine start-up.
 wine notepad </dev/null >/dev/null 2>&1 &
 
-key='HKCU\Software\Quorvane Technologies\Shredix'
-set_value() { wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f </dev/null >/dev/null 2>&1; }
-set_value Confirm 0
-set_value UI 0
-set_value Log 0
+. "$root/scripts/profile.sh"
+profile Confirm 0
+profile UI 0
+profile Log 0
 
 # --- data -------------------------------------------------------------------
 mkdir -p "$master/small" "$run"
@@ -82,7 +81,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 time_shredix() { # data set, passes
   local target win t0 t1 rc=0
-  set_value Passes "$2"
+  profile Passes "$2"
   target=$(fresh_copy "$1")
   win=$(winepath -w "$target" 2>/dev/null)
   t0=$(now)
@@ -109,7 +108,7 @@ time_shred() { # data set, shred passes
 }
 
 # One untimed run on a throwaway file: first-start costs stay out of the table.
-set_value Passes 1
+profile Passes 1
 head -c 4096 /dev/urandom >"$run/warmup.bin"
 warm_win=$(winepath -w "$run/warmup.bin" 2>/dev/null)
 t0=$(now)

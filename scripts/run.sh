@@ -19,13 +19,8 @@ wine_session_start "$session"
 trap wine_session_stop EXIT
 
 # Installed: the machine key names the folder that holds the programs.
-install_dir=$(winepath -w "$build/bin" 2>/dev/null)
-wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-  /d "$install_dir" /f >/dev/null 2>&1 </dev/null
-profile() {
-  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
-    >/dev/null 2>&1 </dev/null
-}
+. "$root/scripts/profile.sh"
+set_install_folder "$build/bin"
 profile Log 1
 if [ -n "${DISPLAY:-}" ]; then
   profile Confirm 1; profile UI 1

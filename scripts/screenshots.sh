@@ -20,12 +20,11 @@ trap wine_session_stop EXIT
 wine_session_start "$session"
 mkdir -p "$out"
 
-wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-  /d "$(winepath -w "$build/bin")" /f >/dev/null 2>&1 </dev/null
-for v in Confirm UI; do
-  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v $v /t REG_DWORD /d 1 /f >/dev/null 2>&1 </dev/null
-done
-wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v Passes /t REG_DWORD /d 35 /f >/dev/null 2>&1 </dev/null
+. "$root/scripts/profile.sh"
+set_install_folder "$build/bin"
+profile Confirm 1
+profile UI 1
+profile Passes 35
 
 # window_of TITLE: waits for a window and prints its id.
 window_of() {
@@ -51,10 +50,6 @@ make_data() {
   rm -rf "$data"; mkdir -p "$data/Letters" "$data/Photos"
   for i in 1 2 3 4 5 6; do head -c $((6 << 20)) /dev/urandom >"$data/Photos/holiday$i.jpg"; done
   echo "Dear bank" >"$data/Letters/bank.txt"
-}
-profile() {
-  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
-    >/dev/null 2>&1 </dev/null
 }
 # run_and_shoot TITLE FILE ARGUMENT: starts the program, captures the window, ends the program.
 run_and_shoot() {

@@ -38,13 +38,9 @@ ln -sfn "$mnt" "$drive"
 
 install=$work/install
 mkdir -p "$install"
-wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-  /d "$(winepath -w "$install" 2>/dev/null)" /f >/dev/null 2>&1 </dev/null
+. "$(dirname "$0")/../../scripts/profile.sh"
+set_install_folder "$install"
 
-profile() {
-  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
-    >/dev/null 2>&1 </dev/null
-}
 profile Confirm 0
 profile UI 0
 profile Log 1
