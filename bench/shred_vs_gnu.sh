@@ -35,21 +35,10 @@ work=$(mktemp -d "$parent/shredix-bench.XXXXXX")
 master=$work/master   # pristine data, copied fresh for every run
 run=$work/run         # holds only the copy being destroyed
 
-. "$root/scripts/wine-session.sh"
+. "$root/bench/session.sh"
 cleanup() { wine_session_stop; rm -rf "$work"; }
 trap cleanup EXIT
-# Called in a || list so a nonzero helper inside (e.g. wineserver -p) is not fatal.
-wine_session_start "$work/session" || die "cannot start the wine session"
-# Wine tears its desktop process down a few seconds after the last program
-# exits, and the next program then waits 2-10 s for a new one. A program kept
-# open for the whole run (ended by wine_session_stop) keeps each SHREDIX.EXE
-# start at ~0.25 s, so the timings measure shredding, not Wine start-up.
-wine notepad </dev/null >/dev/null 2>&1 &
-
-. "$root/scripts/profile.sh"
-profile Confirm 0
-profile UI 0
-profile Log 0
+bench_session_start "$work/session"
 
 # --- data -------------------------------------------------------------------
 mkdir -p "$master/small" "$run"

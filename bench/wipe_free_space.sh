@@ -38,7 +38,7 @@ image=$work/disk.img
 mnt=$work/mnt
 drive_link=
 
-. "$root/scripts/wine-session.sh"
+. "$root/bench/session.sh"
 cleanup() {
   [ -n "$drive_link" ] && rm -f "$drive_link"
   mountpoint -q "$mnt" 2>/dev/null && umount "$mnt"
@@ -46,16 +46,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Called in a || list so a nonzero helper inside (e.g. wineserver -p) is not fatal.
-wine_session_start "$work/session" || die "cannot start the wine session"
-# A program kept open keeps Wine's desktop process alive between runs, so a
-# SHREDIX.EXE start costs ~0.25 s instead of several seconds.
-wine notepad </dev/null >/dev/null 2>&1 &
-
-. "$root/scripts/profile.sh"
-profile Confirm 0
-profile UI 0
-profile Log 0
+bench_session_start "$work/session"
 
 # --- the drive ----------------------------------------------------------------
 # Written out in full (not sparse), so no run pays for allocating the image.

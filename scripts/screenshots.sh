@@ -13,11 +13,7 @@ done
 "$root/scripts/build.sh" >/dev/null
 
 . "$root/scripts/wine-session.sh"
-session=$build/screenshot-session
-wine_session_stop 2>/dev/null || true
-rm -rf "$session"
-trap wine_session_stop EXIT
-wine_session_start "$session"
+wine_session_fresh "$build/screenshot-session"
 mkdir -p "$out"
 
 . "$root/scripts/profile.sh"

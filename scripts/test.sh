@@ -9,11 +9,7 @@ build=${SHREDIX_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 
 . "$root/scripts/wine-session.sh"
-session=$build/test-session
-wine_session_stop 2>/dev/null || true
-rm -rf "$session"
-trap wine_session_stop EXIT
-wine_session_start "$session"
+wine_session_fresh "$build/test-session"
 # Test programs that see the Windows 98 family.
 for exe in $(cd "$build" && find . -name '*_9x.exe' -printf '%f\n'); do wine_session_win98 "$exe"; done
 

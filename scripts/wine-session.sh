@@ -56,6 +56,15 @@ wine_session_start() {
   } >"$dir/env"
 }
 
+# A session in DIR made afresh (whatever an earlier run left there is removed),
+# ended when the calling script exits.
+wine_session_fresh() {
+  wine_session_stop 2>/dev/null || true
+  rm -rf "$1"
+  trap wine_session_stop EXIT
+  wine_session_start "$1"
+}
+
 # Makes the named program see Windows 98 (platform 1, version 4.10).
 wine_session_win98() {
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v Version /t REG_SZ /d win98 /f \
