@@ -2,11 +2,10 @@
 
 #include <objbase.h>
 
+#include <cstring>
+
 #include "common/Format.h"
 #include "shredix/engine/RestartDelete.h"
-
-#include <cstdio>
-#include <cstring>
 
 const char* const kNoInteractionLine =
     "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
@@ -47,11 +46,8 @@ bool ShredixApp::Initialize() {
     if (config.showProgress) {
         const HRESULT result = CoInitialize(nullptr);
         if (result != S_OK && result != S_FALSE) {
-            char line[128];
-            std::snprintf(line, sizeof line,
-                          "COM can not be initialized. Error #%ld. Progress dialog is not available.",
-                          static_cast<long>(result));
-            XLog::Write(line);
+            XLog::Write(Format("COM can not be initialized. Error #%ld. Progress dialog is not available.",
+                               static_cast<long>(result)));
         }
     }
     return true;
@@ -87,10 +83,8 @@ void ShredixApp::EndOperation(bool completed, const char* unit) {
     const int succeeded = doneItems - failedItems;
     const int percent =
         totalItems <= 0 ? 100 : static_cast<int>(static_cast<long long>(succeeded) * 100 / totalItems);
-    char line[160];
-    std::snprintf(line, sizeof line, "Successfully processed %d of %d %s (%d%%)", succeeded,
-                  totalItems, unit ? unit : "items", percent);
-    XLog::Write(line);
+    XLog::Write(Format("Successfully processed %d of %d %s (%d%%)", succeeded, totalItems,
+                       unit ? unit : "items", percent));
     if (config.showProgress) ui.StopProgress();
 }
 
