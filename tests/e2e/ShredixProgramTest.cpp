@@ -236,13 +236,22 @@ TEST_F(ShredixProgram, ConfirmedWithYesDestroysWithTheProgressShowing) {
     SetProfileNumber("UI", 1);
     SetProfileNumber("Passes", 3);
     CreateDirectoryA((work / "big").c_str(), nullptr);
-    for (int i = 0; i < 12; ++i) WriteBytes(work / ("big\\part" + std::to_string(i)), std::string(2 << 20, 'p'));
-    const ProgramResult run = RunProgram(ShredixExe(), work / "big", work.path(), IDYES);
+    for (int i = 0; i < 4; ++i) WriteBytes(work / ("big\\part" + std::to_string(i)), std::string(1 << 20, 'p'));
+    // A file this process keeps open holds the run at its error question, so
+    // the progress dialog is on screen however fast the disk is.
+    WriteBytes(work / "big\\held", "held");
+    HANDLE held = CreateFileA((work / "big\\held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProgramResult run =
+        RunProgram(ShredixExe(), work / "big", work.path(), std::vector<int>{IDYES, IDIGNORE});
+    CloseHandle(held);
     EXPECT_EQ(run.exitCode, 0u);
-    ASSERT_FALSE(run.dialogs.empty());
+    ASSERT_EQ(run.dialogs.size(), 2u);
     EXPECT_EQ(run.dialogs[0], "Shredix Confirm|Recovery becomes impossible!\n\nAre you sure you want to Shredix " +
                                   Upper(work / "big") + "?");
-    EXPECT_FALSE(Exists(work / "big"));
+    EXPECT_EQ(run.dialogs[1].rfind("Error|", 0), 0u) << run.dialogs[1];
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Exists(work / ("big\\part" + std::to_string(i))));
+    EXPECT_EQ(ReadBytes(work / "big\\held"), "held");
     bool progressSeen = false;
     for (const std::string& caption : run.windows) progressSeen |= caption == "Shredixing...";
     EXPECT_TRUE(progressSeen);

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -25,10 +27,12 @@ struct ProgramResult {
     std::vector<std::string> windows;  // captions of every window seen, once each
 };
 
-// Answers every dialog box of the process with the given button id.
+// Answers the dialog boxes of the process with the given button ids in turn;
+// the last one answers every dialog after it.
 class DialogAnswerer {
 public:
-    DialogAnswerer(DWORD processId, int button) : processId_(processId), button_(button) {
+    DialogAnswerer(DWORD processId, std::vector<int> buttons)
+        : processId_(processId), buttons_(std::move(buttons)) {
         thread_ = std::thread([this] { Loop(); });
     }
     ~DialogAnswerer() {
@@ -86,11 +90,14 @@ private:
                 HWND label = GetDlgItem(search.found, 1002);
                 if (!label) label = GetDlgItem(search.found, 0xFFFF);
                 if (label) GetWindowTextA(label, text, sizeof text);
+                size_t answered = 0;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
+                    answered = seen_.size();
                     seen_.push_back(std::string(caption) + "|" + text);
                 }
-                PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), 0);
+                const int button = buttons_.empty() ? IDOK : buttons_[std::min(answered, buttons_.size() - 1)];
+                PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
                 Sleep(300);
             }
             Sleep(50);
@@ -98,7 +105,7 @@ private:
     }
 
     DWORD processId_;
-    int button_;
+    std::vector<int> buttons_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> seen_;
@@ -106,9 +113,10 @@ private:
     std::thread thread_;
 };
 
-// Starts the program with one argument in the given folder and waits for it.
+// Starts the program with one argument in the given folder and waits for it,
+// answering its dialogs with the buttons given, in turn.
 inline ProgramResult RunProgram(const std::string& exe, const std::string& argument,
-                                const std::string& folder, int answerButton = IDOK,
+                                const std::string& folder, std::vector<int> answers,
                                 DWORD timeoutMs = 60000) {
     ProgramResult result;
     std::string commandLine = "\"" + exe + "\"";
@@ -123,7 +131,7 @@ inline ProgramResult RunProgram(const std::string& exe, const std::string& argum
         return result;
     }
     {
-        DialogAnswerer answerer(process.dwProcessId, answerButton);
+        DialogAnswerer answerer(process.dwProcessId, std::move(answers));
         result.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
         if (!result.finished) TerminateProcess(process.hProcess, 99);
         result.dialogs = answerer.Seen();
@@ -133,6 +141,13 @@ inline ProgramResult RunProgram(const std::string& exe, const std::string& argum
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
+}
+
+// The same, answering every dialog with one button.
+inline ProgramResult RunProgram(const std::string& exe, const std::string& argument,
+                                const std::string& folder, int answerButton = IDOK,
+                                DWORD timeoutMs = 60000) {
+    return RunProgram(exe, argument, folder, std::vector<int>{answerButton}, timeoutMs);
 }
 
 // The main program's profile values.
