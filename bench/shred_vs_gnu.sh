@@ -24,10 +24,8 @@ fi
 die() { echo "shred_vs_gnu: $*" >&2; exit 1; }
 
 # --- build and set up -------------------------------------------------------
-if [ ! -f "$exe" ] || [ "${SHREDIX_BENCH_BUILD:-0}" = 1 ]; then
-  "$root/scripts/build.sh"
-fi
-[ -f "$exe" ] || die "no $exe after build"
+. "$root/bench/session.sh"
+bench_build "$exe"
 
 parent=${SHREDIX_BENCH_DIR:-/tmp}
 mkdir -p "$parent"
@@ -35,7 +33,6 @@ work=$(mktemp -d "$parent/shredix-bench.XXXXXX")
 master=$work/master   # pristine data, copied fresh for every run
 run=$work/run         # holds only the copy being destroyed
 
-. "$root/bench/session.sh"
 cleanup() { wine_session_stop; rm -rf "$work"; }
 trap cleanup EXIT
 bench_session_start "$work/session"

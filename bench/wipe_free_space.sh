@@ -26,10 +26,8 @@ if [ "${SHREDIX_BENCH_QUICK:-0}" = 1 ]; then image_mib=128; else image_mib=1024;
 command -v mkfs.ext2 >/dev/null || die "needs mkfs.ext2 (e2fsprogs)"
 
 # --- build and set up -------------------------------------------------------
-if [ ! -f "$exe" ] || [ "${SHREDIX_BENCH_BUILD:-0}" = 1 ]; then
-  "$root/scripts/build.sh"
-fi
-[ -f "$exe" ] || die "no $exe after build"
+. "$root/bench/session.sh"
+bench_build "$exe"
 
 parent=${SHREDIX_BENCH_DIR:-/tmp}
 mkdir -p "$parent"
@@ -38,7 +36,6 @@ image=$work/disk.img
 mnt=$work/mnt
 drive_link=
 
-. "$root/bench/session.sh"
 cleanup() {
   [ -n "$drive_link" ] && rm -f "$drive_link"
   mountpoint -q "$mnt" 2>/dev/null && umount "$mnt"

@@ -12,3 +12,11 @@ profile() {
   wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
     >/dev/null 2>&1 </dev/null
 }
+
+# unattended_profile LOG: no confirmation and no progress, so nothing is
+# asked; the activity log on (1) or off (0).
+unattended_profile() {
+  profile Confirm 0
+  profile UI 0
+  profile Log "$1"
+}

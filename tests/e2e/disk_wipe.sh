@@ -74,9 +74,7 @@ install=$work/install
 mkdir -p "$install"
 . "$(dirname "$0")/../../scripts/profile.sh"
 set_install_folder "$install"
-profile Confirm 0
-profile UI 0
-profile Log 1
+unattended_profile 1
 
 log_text() { sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true; }
 expect_log() { # LINE (exact) or, with -p, a prefix

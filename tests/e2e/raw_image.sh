@@ -41,9 +41,7 @@ mkdir -p "$install"
 . "$(dirname "$0")/../../scripts/profile.sh"
 set_install_folder "$install"
 
-profile Confirm 0
-profile UI 0
-profile Log 1
+unattended_profile 1
 profile Passes "${PASSES:-1}"
 
 # plant FILE TAG SIZE_KIB: a file made of one marker line repeated.
