@@ -1,5 +1,8 @@
 // Destruction of one file: overwrite cycles, scratch names, removal.
 #include "common/Owners.h"
+#include "shredix/engine/ByteRanges.h"
+#include "shredix/engine/ExactNames.h"
+#include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
 
 #include <shellapi.h>
@@ -32,27 +35,98 @@ void Shredix::SetTotal(int) {}
 void Shredix::ReportProgress(int, const std::string&) {}
 void Shredix::EndOperation(bool, const char*) {}
 bool Shredix::CancelRequested() { return false; }
+void Shredix::NoteLinkLeft(const std::string&, const std::string&) {}
+
+int ClampPasses(int passes) {
+    const int kFewest = 1, kMost = 100;
+    return passes < kFewest ? kFewest : (passes > kMost ? kMost : passes);
+}
+
+namespace {
+
+// What the entry is before anything is changed: a link, or a file with other
+// names, is never overwritten, and neither is given a new attribute.
+struct FileFacts {
+    EntryIdentity identity = EntryIdentity::Unknown;
+    DWORD names = 1;
+    bool mayHaveHoles = false;
+};
+
+// The room the file takes on its drive; a file that takes less than its size
+// has holes (or is stored compressed).
+ULONGLONG BytesOnDisk(HANDLE file, const std::string& path) {
+    const auto getInformation = ExtendedFileApi::Get().getFileInformationByHandleEx;
+    FILE_STANDARD_INFO standard;
+    if (getInformation && getInformation(file, FileStandardInfo, &standard, sizeof standard)) {
+        return static_cast<ULONGLONG>(standard.AllocationSize.QuadPart);
+    }
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD low = GetCompressedFileSizeA(path.c_str(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return ~0ULL;
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+FileFacts InspectFile(const std::string& path, DWORD attributes) {
+    FileFacts facts;
+    sx::UniqueFile probe(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                     nullptr));
+    if (!probe) return facts;
+    facts.identity = CheckHandle(probe.get(), path);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(probe.get(), &info)) {
+        facts.names = info.nNumberOfLinks;
+        const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        facts.mayHaveHoles = (attributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) ||
+                             BytesOnDisk(probe.get(), path) < size;
+    }
+    return facts;
+}
+
+}  // namespace
 
 DWORD Shredix::DestroyFile(const std::string& path, int passes) {
-    // Longer names would have to be cut to fit, and a cut name is another file.
+    // Longer names would have to be cut to fit, and a cut name is another file;
+    // a name that is a wildcard, a device or cut short by the system is too.
     if (path.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+    if (!LastNameIsExact(path)) return ERROR_INVALID_NAME;
+    passes = ClampPasses(passes);
 
     const bool shortcut = IsShortcut(path);
     DWORD attributes = GetFileAttributesA(path.c_str());
+    FileFacts facts;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (!shortcut) return GetLastError();
         attributes = 0;
+    } else {
+        facts = InspectFile(path, attributes);
+        if (facts.identity == EntryIdentity::Link) return kLinkCode;
+        if (facts.names > 1) {
+            // The data lives on under the other names: only this one goes.
+            return DeleteFileA(path.c_str()) ? kHardLinkCode : GetLastError();
+        }
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         if (!SetFileAttributesA(path.c_str(), 0)) return GetLastError();
     }
 
+    // One open for all cycles; files the file system stores specially are
+    // closed for their cluster overwrite at the start of every cycle.
+    const bool special = (attributes & kStoredSpecially) != 0;
+    const DWORD access = GENERIC_WRITE | (facts.mayHaveHoles ? GENERIC_READ : 0);
+    sx::UniqueFile file;
     for (int cycle = 1; cycle <= passes; ++cycle) {
-        if (attributes & kStoredSpecially) OverwriteClusters(path);
-
-        sx::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING,
-                                        FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (special) {
+            file.reset();
+            OverwriteClusters(path);
+        }
+        if (!file) {
+            file.reset(CreateFileA(path.c_str(), access, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
         if (!file) {
             if (shortcut) {
                 // A shortcut held open by the shell still goes; it only counts
@@ -62,19 +136,15 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
             return GetLastError();
         }
         LARGE_INTEGER size = {};
-        LARGE_INTEGER zero = {};
-        if (!GetFileSizeEx(file.get(), &size) ||
-            !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN)) {
-            return GetLastError();
-        }
+        if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
+        const ByteRanges ranges =
+            DataRanges(file.get(), static_cast<ULONGLONG>(size.QuadPart), facts.mayHaveHoles);
         ULONGLONG written = 0;
         SetLastError(0);
-        if (!OverwriteRegion(file.get(), static_cast<ULONGLONG>(size.QuadPart), written)) {
-            return LastErrorOr(ERROR_WRITE_FAULT);
-        }
-        file.reset();
+        if (!OverwriteRanges(file.get(), ranges, written)) return LastErrorOr(ERROR_WRITE_FAULT);
         if (CancelRequested()) break;
     }
+    file.reset();
 
     // Move the file through scratch names so that its name does not survive either.
     std::string current = path;

@@ -29,6 +29,10 @@ const char* FixedText(DWORD code) {
     case 33: return "A locking violation occurred while accessing file %s.";
     case 161: return "File %s contains an invalid path.";
     case 1117: return "A hardware I/O error was reported while accessing file %s.";
+    case kHardLinkCode:
+        return "File %s has other names (hard links): its data was kept for them and only this "
+               "name was removed.";
+    case kLinkCode: return "File %s is a link: it was not followed and is left in place.";
     default: return nullptr;
     }
 }

@@ -1,5 +1,7 @@
 // Destroying and counting folders, patterns and items of any kind.
 #include "common/Owners.h"
+#include "shredix/engine/ExactNames.h"
+#include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
 
 namespace {
@@ -8,32 +10,30 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Junctions and symbolic links name something elsewhere: they are never
-// walked or overwritten through. A folder that is a reparse point is always
-// taken as a link; a file only when its tag says it stands for another name
-// (files whose reparse point holds their own data, such as deduplicated or
-// cloud files, are ordinary files).
-bool IsLink(DWORD attributes, DWORD reparseTag) {
-    const DWORD kNameSurrogate = 0x20000000;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) || (reparseTag & kNameSurrogate);
+// A link met inside what is destroyed: the link alone goes where the platform
+// can remove it without touching its target; otherwise it stays and is noted.
+void DisposeOfLink(Shredix& engine, const std::string& path) {
+    if (!RemoveLinkItself(path)) engine.NoteLinkLeft(path, LinkTarget(path));
 }
 
-bool IsLinkPath(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
-    if (!find) return false;
-    return IsLink(entry.dwFileAttributes, entry.dwReserved0);
+// The path that names a found entry exactly (see ExactEntryPath), or, when
+// there is none, its plain name, which DestroyFile refuses so that the run
+// reports it instead of touching another file.
+std::string EntryPath(const std::string& folder, const WIN32_FIND_DATAA& entry, bool& exact) {
+    const std::string path = ExactEntryPath(folder, entry);
+    exact = !path.empty();
+    return exact ? path : folder + entry.cFileName;
 }
 
-// Removes the link itself, never what it points to: a folder link goes with
-// RemoveDirectory, a file link with DeleteFile. Nothing here recurses, moves
-// or asks the shell, which would act on the target.
-bool RemoveLink(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryA(path.c_str()) != FALSE;
-    return DeleteFileA(path.c_str()) != FALSE;
+bool IsLinkEntry(const std::string& path, const WIN32_FIND_DATAA& entry,
+                 const std::string& folderFinal) {
+    return CheckEntry(path, entry.cFileName, entry.dwFileAttributes, entry.dwReserved0,
+                      folderFinal) == EntryIdentity::Link;
+}
+
+bool IsDriveRoot(const std::string& path) {
+    char letter = 0;
+    return IsDriveRootPath(path, letter);
 }
 
 }  // namespace
@@ -62,8 +62,9 @@ std::string Shredix::MakeSearchPattern(const std::string& folder) {
 bool Shredix::DestroyItem(const std::string& path, int passes, bool removeFolder) {
     if (IsPatternPath(path)) return DestroyMatching(path, passes);
     if (!PathExists(path)) return true;
-    if (IsLinkPath(path)) {
-        RemoveLink(path);
+    // A link named itself is neither followed nor removed.
+    if (CheckPath(path) == EntryIdentity::Link) {
+        NoteLinkLeft(path, LinkTarget(path));
         return true;
     }
     if (IsFolderPath(path)) return DestroyFolder(path, passes, removeFolder);
@@ -77,21 +78,21 @@ bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
     if (!find) return true;
+    const std::string folderFinal = FinalPathOfFolder(folder);
     do {
         if (IsDotEntry(entry.cFileName)) continue;
-        const std::string fullPath = folder + entry.cFileName;
-        const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-
-        if (IsLink(entry.dwFileAttributes, entry.dwReserved0)) {
-            // A link that cannot be removed stays, like a folder in use.
-            RemoveLink(fullPath);
+        bool exact = false;
+        const std::string path = EntryPath(folder, entry, exact);
+        if (exact && IsLinkEntry(path, entry, folderFinal)) {
+            DisposeOfLink(*this, path);
             continue;
         }
-        if (fullPath.size() > kMaxPath || !isFolder) {
-            // Too long a name goes to DestroyFile too, which refuses it, so
-            // that the run reports it instead of touching a shortened name.
-            if (DestroyFile(fullPath, passes) != 0) return false;
-        } else if (!DestroyFolder(fullPath, passes, true)) {
+        const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!exact || path.size() > kMaxPath || !isFolder) {
+            // A name that cannot be given exactly, or only cut short, goes to
+            // DestroyFile too, which refuses it, so the run reports it.
+            if (DestroyFile(path, passes) != 0) return false;
+        } else if (!DestroyFolder(path, passes, true)) {
             return false;
         }
     } while (FindNextFileA(find.get(), &entry));
@@ -100,8 +101,10 @@ bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
 
 bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFolder) {
     if (path.empty()) return false;
-    if (removeFolder && IsLinkPath(path)) {
-        RemoveLink(path);
+    // A drive is wiped as a drive, never emptied as a folder.
+    if (IsDriveRoot(path)) return true;
+    if (CheckPath(path) == EntryIdentity::Link) {
+        NoteLinkLeft(path, LinkTarget(path));
         return true;
     }
     if (!DestroyMatching(MakeSearchPattern(path), passes)) return false;
@@ -122,11 +125,13 @@ bool Shredix::CountItems(const std::string& path, int& count) {
     if (!IsPatternPath(path)) {
         const DWORD attributes = GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+        // Links are not destroyed, so they are not counted either.
+        if (CheckPath(path) == EntryIdentity::Link) return true;
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             ++count;
             return true;
         }
-        if (IsLinkPath(path)) return true;
+        if (IsDriveRoot(path)) return true;
         pattern = MakeSearchPattern(path);
     }
 
@@ -135,11 +140,14 @@ bool Shredix::CountItems(const std::string& path, int& count) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
     if (!find) return true;
+    const std::string folderFinal = FinalPathOfFolder(folder);
     do {
         if (IsDotEntry(entry.cFileName)) continue;
-        const std::string fullPath = folder + entry.cFileName;
-        if (IsLink(entry.dwFileAttributes, entry.dwReserved0)) continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fullPath.size() <= kMaxPath) {
+        bool exact = false;
+        const std::string fullPath = EntryPath(folder, entry, exact);
+        if (exact && IsLinkEntry(fullPath, entry, folderFinal)) continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && exact &&
+            fullPath.size() <= kMaxPath) {
             CountItems(fullPath, count);
             continue;
         }

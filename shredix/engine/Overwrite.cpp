@@ -1,7 +1,11 @@
 // The three-pattern overwrite of a region of a file or volume.
+#include "shredix/engine/ByteRanges.h"
 #include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
 
+#include <winioctl.h>
+
+#include <algorithm>
 #include <cstring>
 
 void PassBuffer::Fill(int pattern) {
@@ -20,29 +24,108 @@ void PassBuffer::Fill(int pattern) {
     }
 }
 
-bool Shredix::OverwriteRegion(HANDLE handle, ULONGLONG length, ULONGLONG& bytesWritten) {
-    bytesWritten = 0;
-    LARGE_INTEGER zero = {};
-    LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(handle, zero, &start, FILE_CURRENT)) return false;
+namespace {
+
+// Writes `length` bytes from the handle's position; false at the first chunk
+// that falls short.
+bool WriteRepeated(HANDLE handle, const PassBuffer& buffer, ULONGLONG length,
+                   ULONGLONG& bytesWritten) {
+    ULONGLONG remaining = length;
+    while (remaining > 0) {
+        const DWORD chunk = remaining < PassBuffer::kSize ? static_cast<DWORD>(remaining)
+                                                          : static_cast<DWORD>(PassBuffer::kSize);
+        DWORD written = 0;
+        const BOOL ok = WriteFile(handle, buffer.data(), chunk, &written, nullptr);
+        bytesWritten += written;
+        if (!ok || written != chunk) return false;
+        remaining -= chunk;
+    }
+    return true;
+}
+
+bool SeekTo(HANDLE handle, ULONGLONG offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != FALSE;
+}
+
+const ULONGLONG kScanPage = 4096;
+const size_t kScanBlock = 65536;
+
+// Ranges of pages that read as anything but zeros.
+ByteRanges NonZeroRanges(HANDLE handle, ULONGLONG size) {
+    ByteRanges ranges;
+    std::vector<unsigned char> block(kScanBlock);
+    ULONGLONG at = 0;
+    if (!SeekTo(handle, 0)) return ByteRanges{{0, size}};
+    while (at < size) {
+        DWORD got = 0;
+        if (!ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
+            // What cannot be read is overwritten whole, from here on.
+            ranges.push_back({at, size - at});
+            break;
+        }
+        if (got == 0) break;
+        for (DWORD page = 0; page < got; page += static_cast<DWORD>(kScanPage)) {
+            const DWORD length = std::min<DWORD>(static_cast<DWORD>(kScanPage), got - page);
+            const unsigned char* bytes = block.data() + page;
+            if (std::all_of(bytes, bytes + length, [](unsigned char b) { return b == 0; })) continue;
+            const ULONGLONG offset = at + page;
+            if (!ranges.empty() && ranges.back().offset + ranges.back().length == offset) {
+                ranges.back().length += length;
+            } else {
+                ranges.push_back({offset, length});
+            }
+        }
+        at += got;
+    }
+    return ranges;
+}
+
+// The file system's own list of allocated ranges; false where it has none.
+bool AllocatedRanges(HANDLE handle, ULONGLONG size, ByteRanges& ranges) {
+    FILE_ALLOCATED_RANGE_BUFFER query;
+    query.FileOffset.QuadPart = 0;
+    query.Length.QuadPart = static_cast<LONGLONG>(size);
+    FILE_ALLOCATED_RANGE_BUFFER found[64];
+    for (;;) {
+        DWORD got = 0;
+        const BOOL ok = DeviceIoControl(handle, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
+                                        found, sizeof found, &got, nullptr);
+        if (!ok && GetLastError() != ERROR_MORE_DATA) return false;
+        const DWORD count = got / sizeof found[0];
+        for (DWORD i = 0; i < count; ++i) {
+            const ULONGLONG offset = static_cast<ULONGLONG>(found[i].FileOffset.QuadPart);
+            if (offset >= size) continue;
+            const ULONGLONG length =
+                std::min<ULONGLONG>(static_cast<ULONGLONG>(found[i].Length.QuadPart), size - offset);
+            if (length > 0) ranges.push_back({offset, length});
+        }
+        if (ok || count == 0) return true;
+        const FILE_ALLOCATED_RANGE_BUFFER& last = found[count - 1];
+        const LONGLONG next = last.FileOffset.QuadPart + last.Length.QuadPart;
+        query.Length.QuadPart = static_cast<LONGLONG>(size) - next;
+        query.FileOffset.QuadPart = next;
+        if (query.Length.QuadPart <= 0) return true;
+    }
+}
+
+}  // namespace
+
+bool OverwriteRanges(HANDLE handle, const ByteRanges& ranges, ULONGLONG& bytesWritten) {
+    ULONGLONG total = 0;
+    for (const ByteRange& range : ranges) total += range.length;
 
     PassBuffer buffer;
     bool lastFlushed = true;
     for (int pattern = 1; pattern <= 3; ++pattern) {
         bytesWritten = 0;
         buffer.Fill(pattern);
-        if (pattern > 1 && !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) continue;
-
-        if (static_cast<LONGLONG>(length) > 0) {
-            ULONGLONG remaining = length;
-            while (remaining > 0) {
-                DWORD chunk = remaining < PassBuffer::kSize ? static_cast<DWORD>(remaining)
-                                                            : static_cast<DWORD>(PassBuffer::kSize);
-                DWORD written = 0;
-                BOOL ok = WriteFile(handle, buffer.data(), chunk, &written, nullptr);
-                bytesWritten += written;
-                if (!ok || written != chunk) break;
-                remaining -= chunk;
+        for (const ByteRange& range : ranges) {
+            if (range.length == 0) continue;
+            if (!SeekTo(handle, range.offset) ||
+                !WriteRepeated(handle, buffer, range.length, bytesWritten)) {
+                break;
             }
         }
         // Write-through is not honoured everywhere: a pattern is only on the
@@ -50,5 +133,25 @@ bool Shredix::OverwriteRegion(HANDLE handle, ULONGLONG length, ULONGLONG& bytesW
         // file when it is removed.
         lastFlushed = FlushFileBuffers(handle) != FALSE;
     }
-    return bytesWritten == length && lastFlushed;
+    return bytesWritten == total && lastFlushed;
+}
+
+ByteRanges DataRanges(HANDLE handle, ULONGLONG size, bool mayHaveHoles) {
+    if (size == 0) return ByteRanges();
+    if (!mayHaveHoles) return ByteRanges{{0, size}};
+    ByteRanges ranges;
+    if (AllocatedRanges(handle, size, ranges)) return ranges;
+    return NonZeroRanges(handle, size);
+}
+
+bool Shredix::OverwriteRegion(HANDLE handle, ULONGLONG length, ULONGLONG& bytesWritten) {
+    bytesWritten = 0;
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(handle, zero, &start, FILE_CURRENT)) return false;
+    // A length that would be negative as a signed number writes nothing and
+    // cannot be covered.
+    if (static_cast<LONGLONG>(length) < 0) return false;
+    return OverwriteRanges(handle, ByteRanges{{static_cast<ULONGLONG>(start.QuadPart), length}},
+                           bytesWritten);
 }

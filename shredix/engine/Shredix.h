@@ -12,6 +12,16 @@
 
 class FillFileList;
 
+// The program's own results of DestroyFile, beside the system's error codes.
+// The file has other names (hard links): it was not overwritten, only this
+// name was removed.
+const DWORD kHardLinkCode = 10002;
+// The name is a link to somewhere else: nothing was done to it or its target.
+const DWORD kLinkCode = 10003;
+
+// Overwrite cycles per file are held to 1..100, whatever the profile holds.
+int ClampPasses(int passes);
+
 // Operation modes for BeginOperation.
 enum OperationMode { kModeDeleting = 0, kModeWiping = 1 };
 
@@ -46,6 +56,9 @@ public:
     virtual void ReportProgress(int done, const std::string& text);
     virtual void EndOperation(bool completed, const char* unit);
     virtual bool CancelRequested();
+    // A link met where something was to be destroyed, left in place with its
+    // target untouched (the platform could not remove the link alone).
+    virtual void NoteLinkLeft(const std::string& link, const std::string& target);
 
     // One item of any kind: a pattern, a folder or a file.
     bool DestroyItem(const std::string& path, int passes, bool removeFolder);

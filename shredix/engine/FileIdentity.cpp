@@ -1,0 +1,211 @@
+// Telling an entry from a link to somewhere else.
+#include "shredix/engine/FileIdentity.h"
+
+#include <winioctl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/Owners.h"
+
+namespace {
+
+const DWORD kNameSurrogate = 0x20000000;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+template <typename Fn>
+Fn Kernel32Function(const char* name) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)))
+                  : nullptr;
+}
+
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+// The final path, then "\\?\X:\..." shown as "X:\..." and "\\?\UNC\..." as "\\...".
+std::string WithoutLiteralPrefix(const std::string& path) {
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + path.substr(8);
+    if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+    return path;
+}
+
+// Some platform layers drop a trailing dot or blank from the final path of a
+// name that has one; both sides are compared without them.
+std::string WithoutTrailingDotsAndBlanks(std::string path) {
+    while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.pop_back();
+    return path;
+}
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The entry's long name as the system reports it for this path.
+std::string LongNameOf(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
+    return find ? std::string(entry.cFileName) : LeafOf(path);
+}
+
+bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // A folder with a reparse point is always taken as a link; a file only
+    // when its tag says it stands for another name (deduplicated or cloud
+    // files keep their own data behind the reparse point).
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) || (reparseTag & kNameSurrogate);
+}
+
+EntryIdentity CompareFinal(HANDLE handle, const std::string& folderFinal,
+                           const std::string& longName) {
+    if (!ExtendedFileApi::Get().getFinalPathNameByHandle) {
+        // Systems without final paths show every link as a reparse point.
+        return EntryIdentity::Itself;
+    }
+    const std::string final = FinalPathOf(handle);
+    if (final.empty() || folderFinal.empty()) return EntryIdentity::Unknown;
+    const std::string expected = JoinName(folderFinal, longName);
+    return SameName(WithoutTrailingDotsAndBlanks(final), WithoutTrailingDotsAndBlanks(expected))
+               ? EntryIdentity::Itself
+               : EntryIdentity::Link;
+}
+
+}  // namespace
+
+const ExtendedFileApi& ExtendedFileApi::Get() {
+    static const ExtendedFileApi api = [] {
+        ExtendedFileApi found;
+        found.getFinalPathNameByHandle =
+            Kernel32Function<GetFinalPathNameByHandleAFn>("GetFinalPathNameByHandleA");
+        found.setFileInformationByHandle =
+            Kernel32Function<SetFileInformationByHandleFn>("SetFileInformationByHandle");
+        found.getFileInformationByHandleEx =
+            Kernel32Function<GetFileInformationByHandleExFn>("GetFileInformationByHandleEx");
+        found.compareStringOrdinal = Kernel32Function<CompareStringOrdinalFn>("CompareStringOrdinal");
+        return found;
+    }();
+    return api;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    const auto compare = ExtendedFileApi::Get().compareStringOrdinal;
+    if (compare) {
+        const std::wstring wa = Wide(a), wb = Wide(b);
+        return compare(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                       static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+    }
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+std::string FinalPathOf(HANDLE handle) {
+    const auto getFinalPath = ExtendedFileApi::Get().getFinalPathNameByHandle;
+    if (!getFinalPath) return std::string();
+    std::vector<char> buffer(MAX_PATH + 8);
+    for (;;) {
+        const DWORD length =
+            getFinalPath(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+        if (length == 0) return std::string();
+        if (length < buffer.size()) return WithoutLiteralPrefix(std::string(buffer.data(), length));
+        buffer.resize(length + 1);
+    }
+}
+
+std::string FinalPathOfFolder(const std::string& folder) {
+    // A walk asks for the same folder once per entry: the last answer is kept.
+    static std::string lastFolder, lastFinal;
+    const std::string name = folder.empty() ? std::string(".") : folder;
+    if (!lastFinal.empty() && name == lastFolder) return lastFinal;
+    sx::UniqueFile handle(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::string();
+    lastFinal = FinalPathOf(handle.get());
+    lastFolder = name;
+    return lastFinal;
+}
+
+std::string LeafOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+EntryIdentity CheckEntry(const std::string& path, const std::string& longName, DWORD attributes,
+                         DWORD reparseTag, const std::string& folderFinal) {
+    if (IsLinkByAttributes(attributes, reparseTag)) return EntryIdentity::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryIdentity::Itself;
+    // A link to a file may look like a plain file: where it leads tells.
+    sx::UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                      nullptr));
+    if (!handle) return EntryIdentity::Unknown;
+    return CompareFinal(handle.get(), folderFinal, longName);
+}
+
+EntryIdentity CheckPath(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
+    // A drive root has no entry of its own, and is no link.
+    if (!find) return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES
+                          ? EntryIdentity::Unknown
+                          : EntryIdentity::Itself;
+    find.reset();
+    return CheckEntry(path, entry.cFileName, entry.dwFileAttributes, entry.dwReserved0,
+                      FinalPathOfFolder(FolderOf(path)));
+}
+
+EntryIdentity CheckHandle(HANDLE handle, const std::string& path) {
+    return CompareFinal(handle, FinalPathOfFolder(FolderOf(path)), LongNameOf(path));
+}
+
+std::string LinkTarget(const std::string& path) {
+    sx::UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::string target = handle ? FinalPathOf(handle.get()) : std::string();
+    return target.empty() ? std::string("an unknown place") : target;
+}
+
+bool RemoveLinkItself(const std::string& path) {
+    sx::UniqueFile link(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+    if (!link) return false;
+    // The handle is the link itself only when its reparse data can be read.
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &got, nullptr) ||
+        got < sizeof(DWORD)) {
+        return false;
+    }
+    DWORD tag = 0;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    if (!(tag & kNameSurrogate)) return false;
+
+    const auto setInformation = ExtendedFileApi::Get().setFileInformationByHandle;
+    if (setInformation) {
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        return setInformation(link.get(), FileDispositionInfo, &disposition,
+                              sizeof disposition) != FALSE;
+    }
+    // Older systems: the name of a reparse point removes the point itself.
+    link.reset();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) != FALSE
+                                                   : DeleteFileA(path.c_str()) != FALSE;
+}

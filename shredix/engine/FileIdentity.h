@@ -1,0 +1,64 @@
+// Is an entry the thing its name says, or a link to somewhere else? Junctions
+// and symbolic links carry a reparse point on Windows; under some platform
+// layers (Wine) a link to a file looks like a plain file, but an opened handle
+// still tells where it really leads. Nothing here follows a link to change
+// anything: the checks only open for reading attributes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Functions of newer systems, looked up at run time (null where absent).
+struct ExtendedFileApi {
+    using GetFinalPathNameByHandleAFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID,
+                                                       DWORD);
+    using GetFileInformationByHandleExFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID,
+                                                         DWORD);
+    using CompareStringOrdinalFn = int(WINAPI*)(LPCWCH, int, LPCWCH, int, BOOL);
+
+    GetFinalPathNameByHandleAFn getFinalPathNameByHandle;
+    SetFileInformationByHandleFn setFileInformationByHandle;
+    GetFileInformationByHandleExFn getFileInformationByHandleEx;
+    CompareStringOrdinalFn compareStringOrdinal;
+
+    static const ExtendedFileApi& Get();
+};
+
+// Two names equal but for letter case (as the file system compares them).
+bool SameName(const std::string& a, const std::string& b);
+
+// Where an open handle really leads: its final path without the "\\?\"
+// prefix; empty when the system cannot tell.
+std::string FinalPathOf(HANDLE handle);
+// The final path of a folder (the current folder when empty).
+std::string FinalPathOfFolder(const std::string& folder);
+
+// The last name of a path (after the last '\' or '/').
+std::string LeafOf(const std::string& path);
+
+enum class EntryIdentity {
+    Itself,   // the entry is what its name says
+    Link,     // a junction or symbolic link: it leads elsewhere
+    Unknown,  // it could not be opened (gone, locked, no rights)
+};
+
+// Checks an entry found in a folder whose final path is `folderFinal` (see
+// FinalPathOfFolder). `path` addresses the entry (exact form), `longName` is
+// its long name, `attributes` and `reparseTag` are what the search reported.
+EntryIdentity CheckEntry(const std::string& path, const std::string& longName, DWORD attributes,
+                         DWORD reparseTag, const std::string& folderFinal);
+// The same for a path on its own.
+EntryIdentity CheckPath(const std::string& path);
+// Checks that an open handle is the entry at `path` itself and not a link's
+// target.
+EntryIdentity CheckHandle(HANDLE handle, const std::string& path);
+
+// Where a link leads, for messages ("an unknown place" when it cannot be told).
+std::string LinkTarget(const std::string& path);
+
+// Removes a link itself, never its target: only through a handle opened on
+// the link whose reparse data could be read back. False (and the link stays)
+// where the platform cannot do that.
+bool RemoveLinkItself(const std::string& path);

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "shredix/engine/ExactNames.h"
+#include "shredix/engine/FileIdentity.h"
+#include "shredix/engine/Platform.h"
+#include "shredix/engine/Shredix.h"
+#include "support/TestFiles.h"
+
+using testsupport::Exists;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+WIN32_FIND_DATAA Entry(const char* name, const char* shortName) {
+    WIN32_FIND_DATAA entry = {};
+    std::strcpy(entry.cFileName, name);
+    std::strcpy(entry.cAlternateFileName, shortName);
+    return entry;
+}
+
+std::string Full(const std::string& path) {
+    char full[MAX_PATH];
+    GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}
+
+}  // namespace
+
+TEST(ExactNames, DeviceNamesWithOrWithoutExtensionAnywhereInThePath) {
+    struct {
+        const char* text;
+        bool device;
+    } names[] = {
+        {"CON", true},      {"con", true},         {"Con.txt", true},  {"NUL .txt", true},
+        {"aux.tar.gz", true}, {"COM1", true},      {"lpt9.log", true}, {"CONOUT$", true},
+        {"COM0", false},    {"COM10", false},      {"CONSOLE", false}, {"xnul", false},
+        {"nullify", false}, {"Привет.txt", false},
+    };
+    for (const auto& n : names) EXPECT_EQ(IsReservedDeviceName(n.text), n.device) << n.text;
+
+    struct {
+        const char* path;
+        bool device;
+    } paths[] = {
+        {"NUL", true},
+        {"C:\\dir\\nul.txt", true},
+        {"C:\\dir\\COM1\\x", true},
+        {"\\\\.\\C:", true},                    // the device namespace
+        {"\\\\.\\PhysicalDrive0", true},
+        {"C:\\dir\\nul*", false},               // a pattern matches names, it opens nothing
+        {"\\\\?\\C:\\dir\\nul.txt", false},     // the literal form names the file
+        {"C:\\nullify\\a.txt", false},
+        {"\\\\server\\share\\con.d\\x", true},
+    };
+    for (const auto& p : paths) EXPECT_EQ(HasReservedDeviceComponent(p.path), p.device) << p.path;
+}
+
+TEST(ExactNames, FoundNamesAreGivenExactlyOrNotAtAll) {
+    // The 9x family has no literal form: there such a name has no exact way.
+    const bool nt = !IsNotNtPlatform();
+    const std::string literalFolder = nt ? "\\\\?\\" + Full("C:\\d\\") : std::string();
+    struct {
+        const char* name;
+        const char* shortName;
+        std::string expected;
+    } cases[] = {
+        {"plain.txt", "", "C:\\d\\plain.txt"},
+        {"Привет.txt", "____~Y3L.TXT", "C:\\d\\Привет.txt"},  // the code page shows it
+        {"??????.txt", "____~Y3L.TXT", "C:\\d\\____~Y3L.TXT"},  // it does not: the short name
+        {"a*b", "A_B~~GMW", "C:\\d\\A_B~~GMW"},
+        {"secret.", "SECR~ZZS", "C:\\d\\SECR~ZZS"},
+        {"secret.", "", nt ? literalFolder + "secret." : ""},    // no short name: literal form
+        {"trail ", "", nt ? literalFolder + "trail " : ""},
+        {"nul.txt", "", nt ? literalFolder + "nul.txt" : ""},
+        {"a?b", "", ""},                                          // no exact way
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExactEntryPath("C:\\d\\", Entry(c.name, c.shortName)), c.expected) << c.name;
+    }
+    for (const char* name : {"a?b", "a*b", "secret.", "trail ", "nul.txt", "COM3"}) {
+        EXPECT_TRUE(NeedsExactForm(name)) << name;
+    }
+    for (const char* name : {"plain.txt", "Привет.txt", ".hidden", "a b"}) {
+        EXPECT_FALSE(NeedsExactForm(name)) << name;
+    }
+}
+
+TEST(ExactNames, LastNameUsableAsItIs) {
+    EXPECT_TRUE(LastNameIsExact("C:\\a\\ok.txt"));
+    EXPECT_FALSE(LastNameIsExact("C:\\a\\secret."));
+    EXPECT_TRUE(LastNameIsExact("\\\\?\\C:\\a\\secret."));
+    EXPECT_FALSE(LastNameIsExact("C:\\a\\b?c"));
+    EXPECT_FALSE(LastNameIsExact("\\\\?\\C:\\a\\b?c"));
+    EXPECT_FALSE(LastNameIsExact("C:\\a\\nul"));
+    EXPECT_FALSE(LastNameIsExact("C:\\a\\"));
+}
+
+TEST(ExactNames, QuotesAroundTheWholeArgumentOnly) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\"C:\\a b.txt\"", "C:\\a b.txt"}, {"\"D:\\\"", "D:\\"}, {"\"a\"b\"", "\"a\"b\""},
+        {"\"\"", "\"\""},                   {"\"x", "\"x"},      {"x\"", "x\""},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutEnclosingQuotes(c.in), c.out) << c.in;
+}
+
+TEST(ExactNames, DriveRootInAnySpelling) {
+    for (const char* spelling : {"W:\\", "W:/", "W:\\\\", "W:\\.", "W:\\docs\\..", "W:/docs/../."}) {
+        char letter = 0;
+        EXPECT_TRUE(IsDriveRootPath(spelling, letter)) << spelling;
+        EXPECT_EQ(letter, 'W') << spelling;
+    }
+    for (const char* path : {"W:\\docs", "W:\\docs\\..\\x", "\\\\server\\share\\"}) {
+        char letter = 0;
+        EXPECT_FALSE(IsDriveRootPath(path, letter)) << path;
+    }
+}
+
+TEST(ExactNames, TypedNamesMustNameAnEntryExactly) {
+    TempDir dir;
+    const std::string literal = "\\\\?\\" + dir.path();
+    ASSERT_TRUE(WriteBytes(literal + "\\secret.", "dotted"));
+    ASSERT_TRUE(WriteBytes(dir / "secret", "plain"));
+    ASSERT_TRUE(WriteBytes(dir / "Mixed Case.txt", "x"));
+
+    // The narrow functions drop the dot and would reach "secret".
+    EXPECT_FALSE(NamesEntriesExactly(dir / "secret."));
+    EXPECT_TRUE(NamesEntriesExactly(literal + "\\secret."));
+    EXPECT_EQ(ExactArgumentForm(dir / "secret"), dir / "secret");
+    if (!IsNotNtPlatform()) {
+        EXPECT_EQ(ExactArgumentForm(dir / "secret."), literal + "\\secret.");
+        EXPECT_TRUE(NamesEntriesExactly(ExactArgumentForm(dir / "secret.")));
+    } else {
+        // No literal form: the name stays as typed and is refused.
+        EXPECT_EQ(ExactArgumentForm(dir / "secret."), dir / "secret.");
+    }
+
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA((literal + "\\secret.").c_str(), shortName, MAX_PATH), 0u);
+    EXPECT_TRUE(NamesEntriesExactly(shortName)) << shortName;
+
+    EXPECT_TRUE(NamesEntriesExactly(dir / "MIXED CASE.TXT"));
+    EXPECT_TRUE(NamesEntriesExactly(dir / "."));
+    EXPECT_FALSE(NamesEntriesExactly(dir / "missing.txt"));
+    EXPECT_FALSE(NamesEntriesExactly(dir / "secret.\\x"));
+}
+
+TEST(ExactNames, WalksReachNamesTheNarrowFunctionsChange) {
+    // Each name here is reached through another spelling; reaching it by its
+    // plain name would miss it (or hit "secret", or the NUL device).
+    if (IsNotNtPlatform()) GTEST_SKIP() << "the 9x family refuses names without a short form";
+    TempDir dir;
+    const std::string literal = "\\\\?\\" + dir.path();
+    CreateDirectoryA((dir / "named").c_str(), nullptr);
+    CreateDirectoryA((dir / "other").c_str(), nullptr);
+    for (const char* name : {"secret.", "secret", "nul.txt", "trail ", "Ελληνικά.txt"}) {
+        ASSERT_TRUE(WriteBytes(literal + "\\named\\" + name, name)) << name;
+        ASSERT_TRUE(WriteBytes(literal + "\\other\\" + name, "keep")) << name;
+    }
+    Shredix engine;
+    EXPECT_TRUE(engine.DestroyItem(dir / "named", 1, true));
+    EXPECT_FALSE(Exists(dir / "named"));
+    for (const char* name : {"secret.", "secret", "nul.txt", "trail ", "Ελληνικά.txt"}) {
+        EXPECT_EQ(ReadBytes(literal + "\\other\\" + name), "keep") << name;
+    }
+}
+
+TEST(ExactNames, FileWithAnotherNameIsNotOverwritten) {
+    TempDir dir;
+    CreateDirectoryA((dir / "named").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(dir / "named\\shared.bin", "shared data"));
+    ASSERT_TRUE(CreateHardLinkA((dir / "elsewhere.bin").c_str(), (dir / "named\\shared.bin").c_str(),
+                                nullptr));
+    Shredix engine;
+    EXPECT_EQ(engine.DestroyFile(dir / "named\\shared.bin", 3), kHardLinkCode);
+    EXPECT_FALSE(Exists(dir / "named\\shared.bin"));
+    EXPECT_EQ(ReadBytes(dir / "elsewhere.bin"), "shared data");
+}
