@@ -5,6 +5,7 @@
 
 #include "common/Format.h"
 
+#include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
 
 #include <climits>
@@ -44,12 +45,18 @@ bool IsFolderLink(const WIN32_FIND_DATAA& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Fill-file names an interrupted wipe may have left: an upper-case X, then
-// ".tmp" (any case) after three or five more characters (XTMP.TMP, X00001.tmp).
-bool IsLeftoverFillName(const std::string& name) {
-    if (name.empty() || name[0] != 'X') return false;
-    return (name.size() == 8 && _stricmp(name.c_str() + 4, ".tmp") == 0) ||
-           (name.size() == 10 && _stricmp(name.c_str() + 6, ".tmp") == 0);
+// What an interrupted wipe may have left: a hidden file named like a fill file,
+// an upper-case X, decimal digits (five at least) and ".tmp" in any case.
+// Anything else (a user's Xmas.tmp, X12345.TMP shown in the open) is not ours.
+bool IsLeftoverFillFile(const WIN32_FIND_DATAA& entry) {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) return false;
+    const std::string name = entry.cFileName;
+    const size_t digits = name.size() >= 5 ? name.size() - 5 : 0;
+    if (name.empty() || name[0] != 'X' || digits < 5) return false;
+    for (size_t i = 1; i <= digits; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return _stricmp(name.c_str() + 1 + digits, ".tmp") == 0;
 }
 
 bool EndsWithBackslash(const std::string& path) { return !path.empty() && path.back() == '\\'; }
@@ -217,16 +224,20 @@ bool Shredix::SweepFolder(const std::string& path, int& folderCount) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(MakeSearchPattern(path).c_str(), &entry));
     if (!find) return true;
+    const std::string folderFinal = FinalPathOfFolder(path + "\\");
     do {
         if (IsDotEntry(entry.cFileName)) continue;
+        const std::string entryPath = Format("%s\\%s", path.c_str(), entry.cFileName);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (IsFolderLink(entry)) continue;
-            if (!SweepFolder(Format("%s\\%s", path.c_str(), entry.cFileName), folderCount)) {
-                return false;
-            }
-        } else if (IsLeftoverFillName(entry.cFileName)) {
-            // No overwrite: a fill file never held anything but fill bytes.
-            DeleteFileA(Format("%s\\%s", path.c_str(), entry.cFileName).c_str());
+            if (!SweepFolder(entryPath, folderCount)) return false;
+        } else if (IsLeftoverFillFile(entry) &&
+                   CheckEntry(entryPath, entry.cFileName, entry.dwFileAttributes,
+                              entry.dwReserved0, folderFinal) == EntryIdentity::Itself) {
+            // No overwrite: a fill file never held anything but fill bytes. A
+            // link of that name is not ours: removing it by name could remove
+            // what it points to.
+            DeleteFileA(entryPath.c_str());
         }
     } while (FindNextFileA(find.get(), &entry));
     return true;

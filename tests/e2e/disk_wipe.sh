@@ -4,8 +4,8 @@
 #   raw_image    a loop-mounted ext2 image (V:): files full of marker bytes are
 #                deleted normally, `SHREDIX.EXE V:` wipes the free space, and
 #                the raw image must hold no marker byte any more, while kept
-#                files are byte-for-byte intact, leftovers of earlier wipes are
-#                gone (xmas.tmp stays: the X is compared with its case), a link
+#                files are byte-for-byte intact, a hidden leftover of an earlier
+#                wipe is gone (a user's Xmas.tmp and xmas.tmp stay), a link
 #                to a folder outside the drive is not followed, no fill file is
 #                left and the free space is what it was.
 #   disk_full    a size-limited tmpfs (U:), wiped through `SHREDIX.EXE U:\`:
@@ -23,100 +23,14 @@
 set -euo pipefail
 
 scenario=${1:?scenario}
-bin=${SHREDIX_UNIX_BIN:?}
-exe=$bin/bin/SHREDIX.EXE
+. "$(dirname "$0")/drive_lib.sh"
 
-skip() { echo "skipped: $*"; exit 77; }
-fail() { echo "FAIL: $*"; failed=1; }
-failed=0
-
-work=$(mktemp -d /tmp/sx-wipe.XXXXXX)
-links=()
-mounts=()
-cleanup() {
-  local l m
-  for l in "${links[@]}"; do rm -f "$l"; done
-  for m in "${mounts[@]}"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-need_root() {
-  [ "$(id -u)" -eq 0 ] || skip "needs root to mount test drives"
-}
-
-# map LETTER UNIX_DIR: the folder appears as drive LETTER: at once.
-map() {
-  local link="$WINEPREFIX/dosdevices/${1,,}:"
-  rm -f "$link"
-  ln -s "$2" "$link"
-  links+=("$link")
-}
-
-mount_tmpfs() { # DIR SIZE
-  need_root
-  mkdir -p "$1"
-  mount -t tmpfs -o "size=$2" tmpfs "$1" || skip "tmpfs mount refused"
-  mounts+=("$1")
-}
-
-mount_ext2() { # IMAGE DIR SIZE
-  need_root
-  command -v losetup >/dev/null && command -v mkfs.ext2 >/dev/null || skip "needs losetup and mkfs.ext2"
-  truncate -s "$3" "$1"
-  mkfs.ext2 -q -F -b 1024 -m 0 "$1"
-  mkdir -p "$2"
-  mount -o loop "$1" "$2" || skip "loop mount refused"
-  mounts+=("$2")
-}
-
-install=$work/install
-mkdir -p "$install"
-. "$(dirname "$0")/../../scripts/profile.sh"
-set_install_folder "$install"
-unattended_profile 1
-
-log_text() { sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true; }
-expect_log() { # LINE (exact) or, with -p, a prefix
-  local log; log=$(log_text)
-  if [ "$1" = -p ]; then
-    grep -qF -- "$2" <<<"$log" || fail "log lacks a line starting: $2"
-  else
-    grep -qxF -- "$1" <<<"$log" || fail "log lacks: $1"
-  fi
-}
-
-run_shredix() { # ARGUMENT
-  sync
-  local rc=0
-  wine "$exe" "$1" </dev/null >/dev/null 2>&1 || rc=$?
-  echo "SHREDIX.EXE $1 -> exit $rc"
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
-}
-
-# Fill files ("X" in upper case, then .tmp) anywhere below a folder.
-fill_files() { find "$1" -name 'X*.tmp' ! -path '*/lost+found/*' -printf '%P\n' | sort; }
+# Fill files (an upper-case X, five digits or more, .tmp) anywhere below a folder.
+fill_files() { find "$1" -regex '.*/X[0-9][0-9][0-9][0-9][0-9][0-9]*\.tmp' ! -path '*/lost+found/*' -printf '%P\n' | sort; }
 # Bytes free on the file system of a folder.
 free_bytes() { stat -f -c '%f %S' "$1" | awk '{ print $1 * $2 }'; }
 # Bytes the folders below (and including) a folder occupy on the device.
 folder_bytes() { find "$1" -type d -printf '%b\n' | awk '{ s += $1 } END { print s * 512 }'; }
-
-# plant FILE TAG KIB: a file made of one marker line repeated.
-plant() {
-  mkdir -p "$(dirname "$1")"
-  (set +o pipefail; yes "SXMARK-$2-0123456789abcdef" | head -c "$(( $3 * 1024 ))" >"$1")
-}
-
-declare -A kept=()
-keep() { kept[$1]=$(sha256sum "$1" | cut -d' ' -f1); }
-check_kept() {
-  local f
-  for f in "${!kept[@]}"; do
-    if [ ! -f "$f" ] || [ "$(sha256sum "$f" | cut -d' ' -f1)" != "${kept[$f]}" ]; then
-      fail "$f was touched"
-    fi
-  done
-}
 
 case "$scenario" in
   raw_image)
@@ -134,7 +48,8 @@ case "$scenario" in
     echo "kept text" >"$mnt/docs/keep.txt"; keep "$mnt/docs/keep.txt"
     echo "lower-case x: not a fill file" >"$mnt/xmas.tmp"; keep "$mnt/xmas.tmp"
     : >"$mnt/X00001.tmp"
-    : >"$mnt/docs/Xmas.tmp"
+    wine cmd /c attrib +h 'V:\X00001.tmp' </dev/null >/dev/null 2>&1
+    echo "the user's own" >"$mnt/docs/Xmas.tmp"; keep "$mnt/docs/Xmas.tmp"
     ln -s "$outside" "$mnt/docs/elsewhere"
 
     # Deleted the ordinary way: the markers stay in the free blocks.
@@ -156,7 +71,6 @@ case "$scenario" in
 
     check_kept
     [ ! -e "$mnt/X00001.tmp" ] || fail "the leftover X00001.tmp is still there"
-    [ ! -e "$mnt/docs/Xmas.tmp" ] || fail "Xmas.tmp is still there"
     [ "$(cat "$outside/Xabc.tmp")" = "not on the drive" ] || fail "the link was followed off the drive"
     [ "$(ls -A "$outside")" = "Xabc.tmp" ] || fail "fill files were made off the drive: $(ls -A "$outside")"
     left=$(fill_files "$mnt")

@@ -119,22 +119,22 @@ TEST(SweepFolder, RemovesOnlyWhatEarlierWipesLeftBehind) {
     TempDir dir;
     struct {
         const char* path;
+        bool hidden;
         bool removed;
     } cases[] = {
-        {"X00001.tmp", true},             // a step-2 or step-3 fill file
-        {"XTMP.TMP", true},               // X, three characters, .tmp in any case
-        {"Xmas.tmp", true},               // not ours, but named like ours
-        {"sub\\deeper\\X12345.TMP", true},
-        {"Xdir.tmp\\X00002.tmp", true},   // a folder with such a name is walked, not removed
-        {"lower\\xmas.tmp", false},       // the X is compared with its case
-        {"X1.tmp", false},
-        {"Xab.tmp", false},
-        {"X1234.tmp", false},
-        {"X123456.tmp", false},
-        {"X100000.tmp", false},
-        {"Xmas.tmp.bak", false},
-        {"Y0001.tmp", false},
-        {"sub\\notes.txt", false},
+        {"X00001.tmp", true, true},              // a step-2 or step-3 fill file
+        {"X100000.tmp", true, true},             // the counter's last value
+        {"sub\\deeper\\X12345.TMP", true, true},  // .tmp in any case
+        {"Xdir.tmp\\X00002.tmp", true, true},    // a folder with such a name is walked, not removed
+        {"X54321.tmp", false, false},            // in the open: the user's
+        {"XTMP.TMP", true, false},               // not digits
+        {"Xmas.tmp", true, false},
+        {"lower\\xmas.tmp", true, false},        // the X is compared with its case
+        {"X1.tmp", true, false},
+        {"X1234.tmp", true, false},
+        {"X00001.tmp.bak", true, false},
+        {"Y00001.tmp", true, false},
+        {"sub\\notes.txt", false, false},
     };
     for (const auto& c : cases) {
         const std::string path = dir / c.path;
@@ -142,6 +142,11 @@ TEST(SweepFolder, RemovesOnlyWhatEarlierWipesLeftBehind) {
         Shredix::FolderPart(path, folder);
         SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
         ASSERT_TRUE(WriteBytes(path, c.path)) << c.path;
+        if (c.hidden) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+            ASSERT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN)
+                << "the test folder keeps no hidden attribute";
+        }
     }
 
     RecordingEngine engine;
@@ -464,6 +469,7 @@ TEST_F(WipeDrive, ElsewhereFillsEveryByteThenGivesTheSpaceBackBeforeStep3) {
     PlantKeptFiles();
     // What an interrupted wipe left: removed in step 1, so the new one starts at X00001.tmp.
     ASSERT_TRUE(WriteBytes(root + "X00001.tmp", std::string(1 << 20, 'L')));
+    ASSERT_TRUE(SetFileAttributesA((root + "X00001.tmp").c_str(), FILE_ATTRIBUTE_HIDDEN));
     const ULONGLONG freeBefore = drive.FreeBytes() + (1 << 20);
 
     RecordingEngine engine;

@@ -1,0 +1,104 @@
+# Sourced by the end-to-end scripts that run SHREDIX.EXE on drives made for
+# the test (loop-mounted ext2 images, tmpfs) and mapped as Wine drive letters.
+# Needs SHREDIX_UNIX_BIN (the build tree) and a test session (WINEPREFIX set).
+#
+# Provides: skip, fail (and $failed), map, mount_ext2, mount_tmpfs, plant,
+# marks, keep/check_kept, log_text/expect_log/expect_no_log, run_shredix,
+# and $work (a scratch folder removed at exit) and $install (the
+# installation folder, which holds the activity log).
+
+bin=${SHREDIX_UNIX_BIN:?}
+exe=$bin/bin/SHREDIX.EXE
+
+skip() { echo "skipped: $*"; exit 77; }
+fail() { echo "FAIL: $*"; failed=1; }
+failed=0
+
+work=$(mktemp -d /tmp/sx-e2e.XXXXXX)
+links=()
+mounts=()
+cleanup() {
+  local l m
+  for l in "${links[@]}"; do rm -f "$l"; done
+  for m in "${mounts[@]}"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+need_root() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root to mount test drives"
+}
+
+# map LETTER UNIX_DIR: the folder appears as drive LETTER: at once.
+map() {
+  local link="$WINEPREFIX/dosdevices/${1,,}:"
+  rm -f "$link"
+  ln -s "$2" "$link"
+  links+=("$link")
+}
+
+mount_tmpfs() { # DIR SIZE
+  need_root
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2" tmpfs "$1" || skip "tmpfs mount refused"
+  mounts+=("$1")
+}
+
+mount_ext2() { # IMAGE DIR SIZE
+  need_root
+  command -v losetup >/dev/null && command -v mkfs.ext2 >/dev/null || skip "needs losetup and mkfs.ext2"
+  truncate -s "$3" "$1"
+  mkfs.ext2 -q -F -b 1024 -m 0 "$1"
+  mkdir -p "$2"
+  mount -o loop "$1" "$2" || skip "loop mount refused"
+  mounts+=("$2")
+}
+
+install=$work/install
+mkdir -p "$install"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/profile.sh"
+set_install_folder "$install"
+unattended_profile 1
+
+# plant FILE TAG KIB: a file made of one marker line repeated.
+plant() {
+  mkdir -p "$(dirname "$1")"
+  (set +o pipefail; yes "SXMARK-$2-0123456789abcdef" | head -c "$(( $3 * 1024 ))" >"$1")
+}
+# marks IMAGE TAG: how many marker lines of TAG the raw image holds.
+marks() { grep -a -c "SXMARK-$2-" "$1" || true; }
+
+# Files that must keep every byte: remembered by hash, compared later.
+declare -A kept=()
+keep() { kept[$1]=$(sha256sum "$1" | cut -d' ' -f1); }
+check_kept() {
+  local f
+  for f in "${!kept[@]}"; do
+    if [ ! -f "$f" ] || [ "$(sha256sum "$f" | cut -d' ' -f1)" != "${kept[$f]}" ]; then
+      fail "$f was touched"
+    fi
+  done
+}
+
+log_text() { sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true; }
+expect_log() { # LINE (exact) or, with -p, a prefix
+  local log; log=$(log_text)
+  if [ "$1" = -p ]; then
+    grep -qF -- "$2" <<<"$log" || fail "log lacks a line starting: $2"
+  else
+    grep -qxF -- "$1" <<<"$log" || fail "log lacks: $1"
+  fi
+}
+expect_no_log() { # TEXT that no line may contain
+  ! grep -qF -- "$1" <<<"$(log_text)" || fail "log holds: $1"
+}
+
+# run_shredix ARGUMENT [SECONDS]: one start of the program, unattended, with
+# a time limit (60 s unless given).
+run_shredix() {
+  sync
+  local rc=0
+  timeout "${2:-60}" wine "$exe" "$1" </dev/null >/dev/null 2>&1 || rc=$?
+  echo "SHREDIX.EXE $1 -> exit $rc"
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
