@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "profile/ShredixConfig.h"
+#include "shredix/engine/ExactNames.h"
 #include "shredix/app/ShredixApp.h"
 #include "shredix/app/XLog.h"
 #include "shredix/ui/ShredixGUI.h"
 
-Command ClassifyArgument(const std::string& argument) {
+Command ClassifyArgument(const std::string& raw) {
+    const std::string argument = WithoutEnclosingQuotes(raw);
     if (argument.empty()) return Command::AutoCleaner;
     if (_stricmp(argument.c_str(), "CLEAR") == 0) return Command::UnattendedAutoCleaner;
     if (argument == "/?" || argument == "-?" || _stricmp(argument.c_str(), "help") == 0) {
@@ -21,7 +23,10 @@ Command ClassifyArgument(const std::string& argument) {
     return Command::Path;
 }
 
-void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& argument) {
+void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& raw) {
+    // A path with blanks arrives in quotes (Explorer's "%1"); a Windows name
+    // cannot contain a quote, so the quoted form could only fail.
+    const std::string argument = WithoutEnclosingQuotes(raw);
     switch (ClassifyArgument(argument)) {
     case Command::AutoCleaner:
         app.RunAutoCleaner(false);
@@ -38,9 +43,17 @@ void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& argument) {
     case Command::DiskWiper:
         app.RunDiskWiper(argument[0]);
         break;
-    case Command::Path:
-        if (app.CheckPathExists(argument)) app.ShredixPath(argument);
+    case Command::Path: {
+        // The root of a drive, however it is spelt, is the drive: its free
+        // space is wiped and the drive is never emptied as a folder.
+        char letter = 0;
+        if (!Shredix::IsPatternPath(argument) && IsDriveRootPath(argument, letter)) {
+            app.RunDiskWiper(letter);
+        } else if (app.CheckPathExists(argument)) {
+            app.ShredixPath(ExactArgumentForm(argument));
+        }
         break;
+    }
     }
 }
 

@@ -15,6 +15,7 @@ enum class Command {
     Path,                   // a file, folder or pattern
 };
 
+// The argument is taken without a pair of double quotes around all of it.
 Command ClassifyArgument(const std::string& argument);
 
 // Runs the command the argument selects.

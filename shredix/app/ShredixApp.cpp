@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Format.h"
+#include "shredix/engine/ExactNames.h"
 #include "shredix/engine/RestartDelete.h"
 
 const char* const kNoInteractionLine =
@@ -56,8 +57,12 @@ bool ShredixApp::Initialize() {
 bool ShredixApp::CheckPathLength(const std::string& path) { return path.size() < MAX_PATH; }
 
 bool ShredixApp::CheckPathExists(const std::string& path) {
-    if (IsPatternPath(path)) return true;
-    if (PathExists(path)) return true;
+    // A device name opens a device, not a file; a name the system would
+    // change on the way (a trailing dot) reaches another file.
+    if (!HasReservedDeviceComponent(path)) {
+        if (IsPatternPath(path)) return true;
+        if (NamesEntriesExactly(ExactArgumentForm(path))) return true;
+    }
     const std::string message = FormatWithPath("File or Folder %s does not exist.\n\n", path);
     XLog::Write(message);
     ui.ShowMessage(message);
@@ -92,6 +97,11 @@ bool ShredixApp::CancelRequested() { return config.showProgress ? ui.IsCancelled
 
 bool ShredixApp::OnVisit(const std::string&) { return !ui.IsCancelled(); }
 
+void ShredixApp::NoteLinkLeft(const std::string& link, const std::string& target) {
+    XLog::Write(Format("Link %s to %s was not followed and is left in place.", link.c_str(),
+                       target.c_str()));
+}
+
 DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
     if (CancelRequested()) return kCancelCode;
     ++doneItems;
@@ -103,6 +113,12 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
 
         std::string text;
         DescribeError(code, path, text);
+        if (code == kHardLinkCode || code == kLinkCode) {
+            // Nothing to retry or decide: told in the log, counted as not destroyed.
+            ++failedItems;
+            XLog::Write(text);
+            return 0;
+        }
 
         std::string folder;
         FolderPart(path, folder);

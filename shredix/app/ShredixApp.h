@@ -33,6 +33,7 @@ public:
     void ReportProgress(int done, const std::string& text) override;
     void EndOperation(bool completed, const char* unit) override;
     bool CancelRequested() override;
+    void NoteLinkLeft(const std::string& link, const std::string& target) override;
 
     bool Initialize();
     static bool CheckPathLength(const std::string& path);

@@ -12,6 +12,14 @@ std::string& LogPath() {
     return path;
 }
 
+// Whether this process made the file at the current path. Only such a file is
+// ever deleted: a Shredix.log that merely lies in the current folder is the
+// user's.
+bool& WroteLogFile() {
+    static bool wrote = false;
+    return wrote;
+}
+
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -54,11 +62,13 @@ std::string XLog::FormatTime(const SYSTEMTIME& time) {
 void XLog::SetPath(const std::string& path) {
     std::string& current = LogPath();
     if (_stricmp(path.c_str(), current.c_str()) == 0) return;
-    DeleteFileA(current.c_str());
+    if (WroteLogFile()) DeleteFileA(current.c_str());
     current = path;
+    WroteLogFile() = false;
     if (current.empty()) return;
     UniqueStdFile file(std::fopen(current.c_str(), "wt"));
     if (!file) return;
+    WroteLogFile() = true;
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::fprintf(file.get(), "%s %s\n", FormatDate(now).c_str(), FormatTime(now).c_str());
@@ -67,7 +77,8 @@ void XLog::SetPath(const std::string& path) {
 void XLog::Disable() {
     std::string& current = LogPath();
     if (current.empty()) return;
-    DeleteFileA(current.c_str());
+    if (WroteLogFile()) DeleteFileA(current.c_str());
+    WroteLogFile() = false;
     current.clear();
 }
 

@@ -107,7 +107,8 @@ TEST_F(ShredixProgram, MessagesForBadArguments) {
         {"C:\\" + std::string(257, 'n'), "Maximum length is exceeded for the file or folder name"},
         {work / "gone 100%s.txt",
          "File or Folder " + Upper(work / "gone 100%s.txt") + " does not exist.\n\n"},
-        {"\"" + work.path() + "\"", "File or Folder \"" + Upper(work.path()) + "\" does not exist.\n\n"},
+        {"\"" + work.path() + "\\gone.txt\"",
+         "File or Folder " + Upper(work / "gone.txt") + " does not exist.\n\n"},
         {"clear ", "File or Folder CLEAR  does not exist.\n\n"},
     };
     for (const auto& c : cases) {

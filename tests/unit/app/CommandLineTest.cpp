@@ -22,6 +22,9 @@ TEST(ClassifyArgument, EveryShape) {
         {"C:\\\\", Command::Path},
         {"C:/", Command::Path},
         {"\"C:\\My Files\"", Command::Path},
+        {"\"D:\\\"", Command::DiskWiper},   // Explorer's "%1" on a drive
+        {"\"clear\"", Command::UnattendedAutoCleaner},
+        {"\"\"", Command::Path},
         {"C:\\Temp\\*.bak", Command::Path},
         {"C:\\" + std::string(256, 'a'), Command::Path},     // 259 characters
         {"C:\\" + std::string(257, 'a'), Command::TooLong},  // 260 characters
@@ -54,12 +57,13 @@ TEST_F(CommandLineRun, MissingPathIsReportedInUpperCaseAndLogged) {
     EXPECT_TRUE(ui.questions.empty());
 }
 
-TEST_F(CommandLineRun, QuotedPathKeepsItsQuotesAndDoesNotExist) {
+TEST_F(CommandLineRun, PathInQuotesIsTakenWithoutThem) {
     testsupport::WriteBytes(work / "a b.txt", "x");
+    testsupport::WriteBytes(work / "a", "bystander");
     RunCommand(*app, ui, "\"" + work.path() + "\\a b.txt\"");
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find("does not exist"), std::string::npos);
-    EXPECT_TRUE(testsupport::Exists(work / "a b.txt"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(testsupport::Exists(work / "a b.txt"));
+    EXPECT_EQ(testsupport::ReadBytes(work / "a"), "bystander");
 }
 
 TEST_F(CommandLineRun, HelpWordsOpenTheHelp) {
