@@ -17,6 +17,8 @@ wine_session_start() {
   export XDG_CACHE_HOME=$dir/home/.cache
   export WINEDEBUG=-all
   export WINEARCH=win64
+  # Names outside ASCII reach the programs intact only from a UTF-8 locale.
+  export LC_ALL=C.UTF-8
   # No Mono/Gecko installers and no desktop menu entries.
   export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
@@ -49,7 +51,7 @@ wine_session_start() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   # For another shell that wants to use this session.
   {
-    for v in WINEPREFIX HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME WINEDEBUG WINEARCH \
+    for v in WINEPREFIX HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME WINEDEBUG WINEARCH LC_ALL \
              WINEDLLOVERRIDES DISPLAY WINE_SESSION_DIR; do
       printf 'export %s=%q\n' "$v" "${!v-}"
     done
