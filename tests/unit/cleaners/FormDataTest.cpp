@@ -141,21 +141,25 @@ TEST_F(FormData, WithoutProviderKeysOnlyIntelliFormsGoesSilently) {
 // Run by the copy of this program that sees Windows 98.
 class FormData9x : public FormData {
 protected:
+    void SetUp() override {
+        FormData::SetUp();
+        char name[260] = "";
+        DWORD size = sizeof name;
+        ASSERT_TRUE(GetUserNameA(name, &size) && name[0]);
+        user = name;
+        machineUserKey = kProvider + "\\" + user;
+    }
     void TearDown() override {
         testkeys::RemoveTree(HKEY_LOCAL_MACHINE, machineUserKey);
         testkeys::RemoveTree(HKEY_LOCAL_MACHINE, kOtherUser);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kProvider.c_str());
         FormData::TearDown();
     }
-    std::string machineUserKey;
+    std::string user, machineUserKey;
 };
 
 TEST_F(FormData9x, TheUsersFormDataUnderTheMachineKeyGoes) {
     if (!IsNotNtPlatform()) GTEST_SKIP() << "Windows 9x family only";
-    char user[260] = "";
-    DWORD size = sizeof user;
-    ASSERT_TRUE(GetUserNameA(user, &size));
-    machineUserKey = kProvider + "\\" + user;
     PlantProviderKeys(HKEY_LOCAL_MACHINE, user);
     PlantProviderKeys(HKEY_CURRENT_USER, sid);
 

@@ -116,8 +116,10 @@ inline void Unlock(HKEY root, const std::string& path) {
         Unlock(root, path + "\\" + name);
 }
 
-// Removes a tree the test made, whatever rules its keys carry.
+// Removes a tree the test made, whatever rules its keys carry. An empty path
+// would name the whole root: nothing is done.
 inline void RemoveTree(HKEY root, const std::string& path) {
+    if (path.empty()) return;
     Unlock(root, path);
     SHDeleteKeyA(root, path.c_str());
 }
