@@ -91,9 +91,12 @@ bool BuildUserSystemDescriptor(PSID userSid, SECURITY_DESCRIPTOR& descriptor, sx
 
 bool ApplyKeySecurity(HKEY root, const char* subkey, PSECURITY_DESCRIPTOR descriptor, bool wholeSubtree) {
     if (!subkey) return false;
+    // A symbolic link key gets the rules itself; the key it points to, which
+    // lies outside the tree, is never opened.
     {
         sx::UniqueKey key;
-        if (RegOpenKeyExA(root, subkey, 0, WRITE_DAC, key.put()) != ERROR_SUCCESS) return false;
+        if (RegOpenKeyExA(root, subkey, REG_OPTION_OPEN_LINK, WRITE_DAC, key.put()) != ERROR_SUCCESS)
+            return false;
         if (RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor) != ERROR_SUCCESS)
             return false;
     }
@@ -101,7 +104,8 @@ bool ApplyKeySecurity(HKEY root, const char* subkey, PSECURITY_DESCRIPTOR descri
 
     // The new rules may be what lets us read the key at all.
     sx::UniqueKey key;
-    if (RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, subkey, REG_OPTION_OPEN_LINK, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return false;
     DWORD subkeys = 0;
     if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)

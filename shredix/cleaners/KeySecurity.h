@@ -28,5 +28,5 @@ bool BuildUserSystemDescriptor(PSID userSid, SECURITY_DESCRIPTOR& descriptor, sx
 
 // Sets the key's DACL from the descriptor and, with wholeSubtree, then that of
 // every key below it (a key gets the rules before its subkeys are opened).
-// False when the path is missing or the key itself cannot be changed or read.
+// Symbolic link keys are not followed. False when the path is missing or the key itself cannot be changed or read.
 bool ApplyKeySecurity(HKEY root, const char* subkey, PSECURITY_DESCRIPTOR descriptor, bool wholeSubtree);

@@ -124,6 +124,28 @@ TEST_F(FormData, LockedTreeGoesAndTheUserKeyGetsItsRulesBack) {
     EXPECT_EQ(LogBody(), "");
 }
 
+TEST_F(FormData, ARegistryLinkInTheTreeDoesNotOpenItsTarget) {
+    if (IsNotNtPlatform()) GTEST_SKIP() << "NT family only";
+    PlantProviderKeys(HKEY_CURRENT_USER, sid);
+    const std::string victim = "Software\\Shredix Link Target";
+    SetString(HKEY_CURRENT_USER, victim + "\\Child", "v", "not named");
+    ASSERT_TRUE(testkeys::CreateUserLink(formDataKey + "\\Item\\Link", victim));
+    ASSERT_EQ(ReadString(HKEY_CURRENT_USER, formDataKey + "\\Item\\Link\\Child", "v"), "not named");
+    LockFormData();
+    const std::string locked = "D:P(A;;0x60000;;;" + sid + ")";
+    ASSERT_TRUE(SetDacl(HKEY_CURRENT_USER, victim, locked));
+    const std::string victimRules = DaclBytes(HKEY_CURRENT_USER, victim);
+
+    EXPECT_TRUE(app->ClearAutoComplete());
+
+    EXPECT_EQ(DaclBytes(HKEY_CURRENT_USER, victim), victimRules) << "its rules are not the cleaner's to change";
+    testkeys::Unlock(HKEY_CURRENT_USER, victim);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, victim + "\\Child", "v"), "not named");
+    testkeys::Unlock(HKEY_CURRENT_USER, formDataKey);
+    EXPECT_TRUE(testkeys::DeleteUserLink(formDataKey + "\\Item\\Link"));
+    testkeys::RemoveTree(HKEY_CURRENT_USER, victim);
+}
+
 TEST_F(FormData, WithoutProviderKeysOnlyIntelliFormsGoesSilently) {
     if (IsNotNtPlatform()) GTEST_SKIP() << "NT family only";
     config.cleanAutoComplete = FALSE;

@@ -106,6 +106,33 @@ inline std::string CurrentUserSidText() {
     return SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
 }
 
+// A symbolic link key at path (under the user's hive) to another key of the
+// user's hive.
+inline bool CreateUserLink(const std::string& path, const std::string& target) {
+    sx::UniqueKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                        REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE, KEY_ALL_ACCESS | KEY_CREATE_LINK,
+                        nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::string full = "\\Registry\\User\\" + CurrentUserSidText() + "\\" + target;
+    const std::wstring wide(full.begin(), full.end());
+    return RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                          reinterpret_cast<const BYTE*>(wide.c_str()),
+                          static_cast<DWORD>(wide.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Removes a symbolic link key itself, not what it points to.
+inline bool DeleteUserLink(const std::string& path) {
+    using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+    auto ntDeleteKey =
+        reinterpret_cast<NtDeleteKeyFn>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey"));
+    sx::UniqueKey key;
+    if (!ntDeleteKey ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK, DELETE, key.put()) != ERROR_SUCCESS)
+        return false;
+    return ntDeleteKey(key.get()) == 0;
+}
+
 // Opens a tree the test made to the user, key by key from the top.
 inline void Unlock(HKEY root, const std::string& path) {
     SetDacl(root, path, "D:(A;;0xf003f;;;" + CurrentUserSidText() + ")");
