@@ -6,6 +6,7 @@
 #include <sddl.h>
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
