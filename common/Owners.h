@@ -79,6 +79,14 @@ struct GdiObjectTraits {
     static HGDIOBJ Invalid() { return nullptr; }
     static void Close(HGDIOBJ o) noexcept { ::DeleteObject(o); }
 };
+struct HeapBlockTraits {
+    static void* Invalid() { return nullptr; }
+    static void Close(void* block) noexcept { ::HeapFree(::GetProcessHeap(), 0, block); }
+};
+struct AllocatedSidTraits {
+    static PSID Invalid() { return nullptr; }
+    static void Close(PSID sid) noexcept { ::FreeSid(sid); }
+};
 
 // CreateFile and friends: invalid is INVALID_HANDLE_VALUE.
 using UniqueFile = UniqueResource<FileHandleTraits>;
@@ -92,6 +100,10 @@ using UniqueKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 // Bitmaps, fonts, brushes.
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
+// Blocks allocated on the process heap (HeapAlloc(GetProcessHeap(), ...)).
+using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
+// SIDs made by AllocateAndInitializeSid.
+using UniqueAllocatedSid = UniqueResource<AllocatedSidTraits>;
 
 // A COM interface pointer that is released when the owner goes away.
 template <typename T>

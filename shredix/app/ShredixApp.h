@@ -12,6 +12,8 @@
 #include "shredix/engine/Shredix.h"
 #include "shredix/ui/ShredixUI.h"
 
+struct _INTERNET_CACHE_ENTRY_INFOA;
+
 // Returned by DestroyFile when the user stopped the run.
 const DWORD kCancelCode = 10001;
 
@@ -56,6 +58,29 @@ public:
     // The Auto-Cleaner's drives, without questions; false only when an
     // exception ended it.
     bool ShredixDisksWipe();
+
+    // The Auto-Cleaner's trace cleaners (shredix/cleaners/). Each decides from
+    // the profile's item flags whether it has anything to do.
+    // Asks the top-level windows of one class to close (BrowserWindows.cpp).
+    bool CloseBrowserWindows(const char* windowClass);
+    // Empties the network places folder and keeps the folder (NetworkPlaces.cpp).
+    bool ClearNetworkPlaces();
+    // Internet Explorer's stores (InternetCache.cpp, HistoryStore.cpp): the
+    // history store and typed addresses, the cache entries of the selected
+    // kinds, then the index files of the kinds that kept entries.
+    bool ShredixClearCaches();
+    bool ClearHistoryStore();
+    using DeleteUrlCacheEntryFn = BOOL(WINAPI*)(LPCSTR);
+    static void DeleteCacheEntry(_INTERNET_CACHE_ENTRY_INFOA* entry, DWORD kinds,
+                                 DeleteUrlCacheEntryFn deleteEntry);
+    bool ShredixCheckCaches();
+    // Most-recently-used lists in the registry (RegistryHistory.cpp).
+    bool ClearMediaPlayerLists();
+    bool ClearRunHistory();
+    bool ClearFindFileHistory();
+    bool ClearFindComputerHistory();
+    // Stored form data (FormData.cpp).
+    bool ClearAutoComplete();
 
     ShredixConfig& config;
     ShredixUI& ui;

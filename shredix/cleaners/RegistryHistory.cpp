@@ -1,0 +1,74 @@
+// Most-recently-used lists that the shell and Media Player keep in the
+// user's registry hive. Failures are silent: a missing list is nothing to do.
+#include "shredix/app/ShredixApp.h"
+
+#include "common/Format.h"
+
+namespace {
+
+const char kMediaPlayerKey[] = "Software\\Microsoft\\MediaPlayer\\Player";
+const char kExplorerKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+const char kSearchBarKey[] =
+    "Software\\Microsoft\\Internet Explorer\\Explorer Bars\\{C4EE31F3-4768-11D2-BE5C-00A0C9A83DA1}";
+
+// Deletes the values nameFormat with 0, 1, 2, ... up to the first that is
+// missing or does not fit 255 bytes. The key stays.
+void DeleteNumberedValues(const std::string& keyPath, const char* nameFormat) {
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
+        return;
+    for (int n = 0;; ++n) {
+        const std::string name = Format(nameFormat, n);
+        BYTE data[255];
+        DWORD size = sizeof data;
+        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+            break;
+        RegDeleteValueA(key.get(), name.c_str());
+    }
+}
+
+}  // namespace
+
+bool ShredixApp::ClearMediaPlayerLists() {
+    try {
+        if (!config.cleanMediaPlayerList) return true;
+        DeleteNumberedValues(Format("%s\\RecentFileList", kMediaPlayerKey), "File%d");
+        DeleteNumberedValues(Format("%s\\RecentURLList", kMediaPlayerKey), "URL%d");
+    } catch (...) {
+        XLog::Write("Unknown exception from ShredixApp::ClearMediaPlayerLists()");
+    }
+    return true;
+}
+
+bool ShredixApp::ClearRunHistory() {
+    try {
+        if (!config.cleanRunHistory) return true;
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\RunMRU", kExplorerKey).c_str());
+    } catch (...) {
+        XLog::Write("Unknown exception from ShredixApp::ClearRunHistory()");
+    }
+    return true;
+}
+
+bool ShredixApp::ClearFindFileHistory() {
+    try {
+        if (!config.cleanFindFileHistory) return true;
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\Doc Find Spec MRU", kExplorerKey).c_str());
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\ContainingTextMRU", kSearchBarKey).c_str());
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\FilesNamedMRU", kSearchBarKey).c_str());
+    } catch (...) {
+        XLog::Write("Unknown exception from ShredixApp::ClearFindFileHistory()");
+    }
+    return true;
+}
+
+bool ShredixApp::ClearFindComputerHistory() {
+    try {
+        if (!config.cleanFindComputerHistory) return true;
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\FindComputerMRU", kExplorerKey).c_str());
+        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\ComputerNameMRU", kSearchBarKey).c_str());
+    } catch (...) {
+        XLog::Write("Unknown exception from ShredixApp::ClearFindComputerHistory()");
+    }
+    return true;
+}
