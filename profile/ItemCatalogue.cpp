@@ -30,6 +30,17 @@ const CatalogueItem kBuildOrder[] = {
 
 }  // namespace
 
+bool ShredixConfig::IsNamedItem(const std::string& entry) {
+    static const char* const kNamedItems[] = {
+        "My Recent Media Player List", "My Auto-Complete History", "My Run History",
+        "My Find File History", "My Find Computer History",
+    };
+    for (const char* name : kNamedItems) {
+        if (entry == name) return true;
+    }
+    return false;
+}
+
 bool ShredixConfig::BuildItemList(std::vector<std::string>& list) {
     list = customItems;
     for (const CatalogueItem& item : kBuildOrder) {

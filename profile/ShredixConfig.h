@@ -84,6 +84,9 @@ public:
     // Turns an item list (possibly shortened by the user) into the locations
     // to destroy; the item flags and drives become exactly what it selects.
     bool ResolveItemList(std::vector<std::string>& list);
+    // A resolved entry that is the name of a trace its cleaner removes
+    // ("My Run History" and the like), not a path.
+    static bool IsNamedItem(const std::string& entry);
     LONG DeleteKeyTree(HKEY root, const char* subkey);
 
     // Stored settings.

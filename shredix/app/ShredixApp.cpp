@@ -19,6 +19,14 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
     return text.size() >= n && _stricmp(text.c_str() + text.size() - n, tail) == 0;
 }
 
+// What the resolved list holds besides paths: the names of traces that their
+// cleaners remove, and empty locations of items this system does not have.
+// Neither is a file: taken as a path, it would name something in the current
+// folder.
+bool IsPathToDestroy(const std::string& entry) {
+    return !entry.empty() && !ShredixConfig::IsNamedItem(entry);
+}
+
 }  // namespace
 
 std::string FormatWithPath(const char* format, const std::string& path) {
@@ -186,12 +194,16 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
             "Please close all instances of Internet Explorer.\n\nIt is needed to cleanup Internet "
             "History properly.");
     }
+    ItemList paths;
+    for (const std::string& item : items) {
+        if (IsPathToDestroy(item)) paths.push_back(item);
+    }
     BeginOperation(kModeDeleting, nullptr);
     int count = 0;
-    for (const std::string& item : items) CountItems(item, count);
+    for (const std::string& path : paths) CountItems(path, count);
     SetTotal(count);
-    for (const std::string& item : items) {
-        if (!DestroyItem(item, config.passes, false)) {
+    for (const std::string& path : paths) {
+        if (!DestroyItem(path, config.passes, false)) {
             EndOperation(false, nullptr);
             return false;
         }
@@ -206,4 +218,3 @@ void ShredixApp::AddRestartDelete(const std::string& path) {
 
 bool ShredixApp::ScheduleRestartDeletes() { return ScheduleDeletesAtRestart(restartDeletes); }
 
-void ShredixApp::RunAutoCleaner(bool) {}

@@ -49,8 +49,11 @@ public:
     void AddRestartDelete(const std::string& path);
     bool ScheduleRestartDeletes();
 
-    // Commands that are still to come in this build.
-    void RunAutoCleaner(bool unattended);
+    // The Auto-Cleaner (shredix/cleaners/AutoCleaner.cpp): the profile's
+    // items, the trace cleaners, the drives and the removals at restart. With
+    // noQuestions nothing is asked and no closing message is shown. The
+    // result is that of the drive wipe when the cleaners ran, else false.
+    bool RunAutoCleaner(bool noQuestions);
 
     // The Disk Wiper (DiskWiper.cpp): one drive from the command line, with
     // confirmation and Abort / Retry / Ignore; false only after Abort.
@@ -81,6 +84,9 @@ public:
     bool ClearFindComputerHistory();
     // Stored form data (FormData.cpp).
     bool ClearAutoComplete();
+    // Destroys every item of the Recycle Bin where it is stored, then has the
+    // shell empty it (RecycleBin.cpp).
+    bool ShredixRecycleBin();
 
     ShredixConfig& config;
     ShredixUI& ui;
