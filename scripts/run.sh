@@ -4,7 +4,13 @@
 # activity log is shown. With a display the confirmation and progress appear
 # on it; without one the run is unattended (no questions, no progress).
 #
+# With --auto-cleaner it runs the Auto-Cleaner instead, on a demo profile with
+# traces planted in the prefix (temporary files, browser history and cache,
+# typed addresses, the Run history, a file in the Recycle Bin, a custom
+# folder); the prefix's home is its own folder, never the user's.
+#
 # usage: scripts/run.sh [PATH]
+#        scripts/run.sh --auto-cleaner
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
@@ -30,6 +36,49 @@ else
   echo "No display: running unattended."
 fi
 
+# show_log: the activity log of the run.
+show_log() {
+  echo "Activity log ($build/bin/Shredix.log):"
+  if [ -f "$build/bin/Shredix.log" ]; then sed 's/\r$//; s/^/  /' "$build/bin/Shredix.log"; else echo "  (none)"; fi
+}
+
+if [ "${1:-}" = --auto-cleaner ]; then
+  wine_session_check_home || exit 1
+  traces() { wine "$build/tests/e2e/traces.exe" "$@" </dev/null >/dev/null 2>&1; }
+  reg_add() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1; }
+  user=$(wine cmd /c echo %USERNAME% </dev/null 2>/dev/null | tr -d '\r')
+  users=$WINEPREFIX/drive_c/users/$user
+  custom=$session/demo-custom
+  mkdir -p "$users/Temp/demo" "$custom"
+  echo "draft of a letter" >"$users/Temp/demo/letter.tmp"
+  echo "a private note" >"$custom/note.txt"
+  echo "deleted, but still whole" >"$session/binned.txt"
+  traces trash "$(winepath -w "$session/binned.txt")"
+  traces cache-entry "Visited: $user@http://bank.example/" 200000
+  traces cache-entry "http://bank.example/logo.png" 1
+  reg_add 'HKCU\Software\Microsoft\Internet Explorer\TypedURLs' url1 'http://bank.example/'
+  reg_add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\RunMRU' a 'notepad\1'
+  for item in "My Temporary Files" "My Temporary Internet Files" "My History" "My Recycle Bin" \
+              "My Run History"; do
+    profile "$item" 1
+  done
+  reg_add 'HKCU\Software\Quorvane Technologies\Shredix' Folder1 "$(winepath -w "$custom")"
+  echo "Demo traces planted in $WINEPREFIX (home: $HOME):"
+  echo "  $users/Temp/demo/letter.tmp, $custom/note.txt, a file in the Recycle Bin,"
+  echo "  browser history and cache entries, a typed address, the Run history."
+  argument=
+  [ -n "${DISPLAY:-}" ] || argument=CLEAR
+  echo "Running: SHREDIX.EXE $argument"
+  rc=0
+  wine "$build/bin/SHREDIX.EXE" $argument </dev/null || rc=$?
+  echo "Exit code: $rc"
+  for f in "$users/Temp/demo/letter.tmp" "$custom/note.txt"; do
+    if [ -e "$f" ]; then echo "$f still exists."; else echo "$f is gone."; fi
+  done
+  show_log
+  exit "$rc"
+fi
+
 if [ $# -ge 1 ]; then
   target=$(realpath -m "$1")
   [ -e "$target" ] || case "$target" in *'*'*|*'?'*) ;; *) echo "no such file or folder: $1" >&2; exit 1 ;; esac
@@ -50,7 +99,5 @@ rc=0
 wine "$build/bin/SHREDIX.EXE" "$argument" </dev/null || rc=$?
 echo "Exit code: $rc"
 if [ -e "$target" ]; then echo "$target still exists."; else echo "$target is gone."; fi
-
-echo "Activity log ($build/bin/Shredix.log):"
-if [ -f "$build/bin/Shredix.log" ]; then sed 's/\r$//; s/^/  /' "$build/bin/Shredix.log"; else echo "  (none)"; fi
+show_log
 exit "$rc"

@@ -49,7 +49,7 @@ make_data() {
 }
 # run_and_shoot TITLE FILE ARGUMENT: starts the program, captures the window, ends the program.
 run_and_shoot() {
-  wine "$build/bin/SHREDIX.EXE" "$3" </dev/null >/dev/null 2>&1 &
+  wine "$build/bin/SHREDIX.EXE" ${3:+"$3"} </dev/null >/dev/null 2>&1 &
   local pid=$!
   shoot "$1" "$2"
   pkill -f 'SHREDIX.EXE' 2>/dev/null || true
@@ -61,3 +61,23 @@ run_and_shoot "Shredix Message" message.png 'C:\Users\Public\Documents\report.do
 run_and_shoot "Shredix Confirm" confirm.png "$(winepath -w "$data")"
 profile Confirm 0
 run_and_shoot "Shredixing..." progress.png "$(winepath -w "$data")"
+
+# The Auto-Cleaner: its confirmation lists what the profile selects, and its
+# progress dialog while it works (in this session's own prefix and home).
+wine_session_check_home
+make_data
+for item in "My Temporary Files" "My Temporary Internet Files" "My Cookies" "My History" \
+            "My Recycle Bin" "My Run History"; do
+  profile "$item" 1
+done
+wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v Folder1 /t REG_SZ \
+  /d "$(winepath -w "$data")" /f </dev/null >/dev/null 2>&1
+wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /t REG_SZ \
+  /d 'D:' /f </dev/null >/dev/null 2>&1
+profile Confirm 1
+run_and_shoot "Shredix Confirm" autocleaner-confirm.png ""
+make_data
+profile Confirm 0
+profile 'My Recycle Bin' 0
+wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /f </dev/null >/dev/null 2>&1
+run_and_shoot "Shredixing..." autocleaner-progress.png ""

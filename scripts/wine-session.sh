@@ -58,6 +58,27 @@ wine_session_start() {
   } >"$dir/env"
 }
 
+# Refuses (non-zero, with a message) unless this session's home is its own:
+# HOME lies inside the session folder and every folder of the Wine user's
+# profile that is a link (Desktop, Documents, Pictures, ...) leads into it.
+# Run before anything that cleans the profile's folders.
+wine_session_check_home() {
+  local home link target
+  home=$(realpath -m "$HOME")
+  case "$home/" in
+    "$(realpath -m "$WINE_SESSION_DIR")"/*) ;;
+    *) echo "refusing: HOME ($HOME) is not this session's own" >&2; return 1 ;;
+  esac
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    target=$(realpath -m "$link")
+    case "$target/" in
+      "$home"/*) ;;
+      *) echo "refusing: $link leads to $target, outside $home" >&2; return 1 ;;
+    esac
+  done
+}
+
 # A session in DIR made afresh (whatever an earlier run left there is removed),
 # ended when the calling script exits.
 wine_session_fresh() {

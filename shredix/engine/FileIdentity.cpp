@@ -154,7 +154,14 @@ EntryIdentity CheckEntry(const std::string& path, const std::string& longName, D
     return CompareFinal(handle.get(), folderFinal, longName);
 }
 
-EntryIdentity CheckPath(const std::string& path) {
+EntryIdentity CheckPath(const std::string& given) {
+    // "C:\Temp\" names the folder C:\Temp as well; searched with its
+    // separator it would find nothing and pass for a root.
+    std::string path = given;
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+           path[path.size() - 2] != ':' && path[path.size() - 2] != '\\') {
+        path.pop_back();
+    }
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
     // A drive root has no entry of its own, and is no link.

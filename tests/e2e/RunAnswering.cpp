@@ -1,7 +1,8 @@
 // Runs a program with one argument, answering its dialogs, for the scripts.
 // usage: run_answering PROGRAM FOLDER ARGUMENT [BUTTON ...]
-// Every dialog answered is printed as "caption|text"; the exit code is the
-// program's, or 99 when it did not end within two minutes.
+// Every dialog answered is printed as "caption|text", then every window the
+// program showed as "window: caption"; the exit code is the program's, or 99
+// when it did not end within two minutes.
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
     const testsupport::ProgramResult result =
         testsupport::RunProgram(argv[1], argv[3], argv[2], buttons, 120000);
     for (const std::string& dialog : result.dialogs) std::printf("%s\n", dialog.c_str());
+    for (const std::string& window : result.windows) std::printf("window: %s\n", window.c_str());
     return result.finished ? static_cast<int>(result.exitCode) : 99;
 }

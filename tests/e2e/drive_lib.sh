@@ -18,9 +18,12 @@ work=$(mktemp -d /tmp/sx-e2e.XXXXXX)
 links=()
 mounts=()
 cleanup() {
-  local l m
+  local l i
   for l in "${links[@]}"; do rm -f "$l"; done
-  for m in "${mounts[@]}"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
+  # Last mounted first: bind mounts sit on what was mounted before them.
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    mountpoint -q "${mounts[i]}" 2>/dev/null && umount "${mounts[i]}"
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -25,14 +25,17 @@ struct ProgramResult {
     bool finished = false;
     std::vector<std::string> dialogs;  // "caption|text" of every dialog answered
     std::vector<std::string> windows;  // captions of every window seen, once each
+    std::vector<std::string> listed;   // entries of every confirmation list shown
 };
 
 // Answers the dialog boxes of the process with the given button ids in turn;
 // the last one answers every dialog after it.
 class DialogAnswerer {
 public:
-    DialogAnswerer(DWORD processId, std::vector<int> buttons)
-        : processId_(processId), buttons_(std::move(buttons)) {
+    // Entries of a confirmation list whose text is in `untick` are unticked
+    // (clicked) before the dialog is answered.
+    DialogAnswerer(DWORD processId, std::vector<int> buttons, std::vector<std::string> untick = {})
+        : processId_(processId), buttons_(std::move(buttons)), untick_(std::move(untick)) {
         thread_ = std::thread([this] { Loop(); });
     }
     ~DialogAnswerer() {
@@ -46,6 +49,10 @@ public:
     std::vector<std::string> Windows() {
         std::lock_guard<std::mutex> lock(mutex_);
         return windows_;
+    }
+    std::vector<std::string> Listed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return listed_;
     }
 
 private:
@@ -90,6 +97,7 @@ private:
                 HWND label = GetDlgItem(search.found, 1002);
                 if (!label) label = GetDlgItem(search.found, 0xFFFF);
                 if (label) GetWindowTextA(label, text, sizeof text);
+                if (std::string(caption) == "Shredix Confirm") ReadAndUntick(search.found);
                 size_t answered = 0;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -104,8 +112,33 @@ private:
         }
     }
 
+    // The confirmation's list (control 1001): every entry noted; a click on an
+    // entry (its caret, then the list's selection notice) swaps its tick.
+    void ReadAndUntick(HWND dialog) {
+        HWND list = GetDlgItem(dialog, 1001);
+        const LRESULT count = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+        for (LRESULT i = 0; i < count; ++i) {
+            // Wide across processes: the narrow text is not carried over whole.
+            wchar_t wide[1024] = {};
+            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 1024) continue;
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+            char text[4096] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                listed_.push_back(text);
+            }
+            if (std::find(untick_.begin(), untick_.end(), text) == untick_.end()) continue;
+            SendMessageA(list, LB_SETCARETINDEX, i, FALSE);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1001, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+    }
+
     DWORD processId_;
     std::vector<int> buttons_;
+    std::vector<std::string> untick_;
+    std::vector<std::string> listed_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> seen_;
@@ -117,7 +150,7 @@ private:
 // answering its dialogs with the buttons given, in turn.
 inline ProgramResult RunProgram(const std::string& exe, const std::string& argument,
                                 const std::string& folder, std::vector<int> answers,
-                                DWORD timeoutMs = 60000) {
+                                DWORD timeoutMs = 60000, std::vector<std::string> untick = {}) {
     ProgramResult result;
     std::string commandLine = "\"" + exe + "\"";
     if (!argument.empty()) commandLine += " " + argument;
@@ -131,11 +164,12 @@ inline ProgramResult RunProgram(const std::string& exe, const std::string& argum
         return result;
     }
     {
-        DialogAnswerer answerer(process.dwProcessId, std::move(answers));
+        DialogAnswerer answerer(process.dwProcessId, std::move(answers), std::move(untick));
         result.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
         if (!result.finished) TerminateProcess(process.hProcess, 99);
         result.dialogs = answerer.Seen();
         result.windows = answerer.Windows();
+        result.listed = answerer.Listed();
     }
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hThread);

@@ -98,6 +98,22 @@ TEST_F(RecycleBin, ItemsAreDestroyedWhereTheyAreStoredNeverByTheirBareName) {
     EXPECT_NE(log.find("(100%)"), std::string::npos) << log;
 }
 
+// Without XDG_DATA_HOME the desktop's trash is below the home folder, which
+// Wine names in WINEHOMEDIR (the test session keeps both the same).
+TEST_F(RecycleBin, FoundThroughTheHomeFolderWhenNoDataFolderIsSet) {
+    ASSERT_TRUE(WriteBytes(work / "memo.txt", "memo"));
+    ASSERT_TRUE(SendToRecycleBin(work / "memo.txt"));
+    ASSERT_TRUE(Exists(trash + "\\memo.txt"));
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("XDG_DATA_HOME", saved, MAX_PATH);
+    SetEnvironmentVariableA("XDG_DATA_HOME", nullptr);
+    config.cleanRecycleBin = TRUE;
+    EXPECT_TRUE(app->ShredixRecycleBin());
+    SetEnvironmentVariableA("XDG_DATA_HOME", saved);
+    EXPECT_FALSE(Exists(trash + "\\memo.txt"));
+    EXPECT_EQ(LogBody().find("cannot be located"), std::string::npos) << LogBody();
+}
+
 TEST_F(RecycleBin, NotSelectedLeavesTheRecycleBinAlone) {
     ASSERT_TRUE(WriteBytes(work / "kept.txt", "kept"));
     ASSERT_TRUE(SendToRecycleBin(work / "kept.txt"));

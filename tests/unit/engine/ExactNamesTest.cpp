@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <shlobj.h>
+
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Platform.h"
@@ -182,4 +184,24 @@ TEST(ExactNames, FileWithAnotherNameIsNotOverwritten) {
     EXPECT_EQ(engine.DestroyFile(dir / "named\\shared.bin", 3), kHardLinkCode);
     EXPECT_FALSE(Exists(dir / "named\\shared.bin"));
     EXPECT_EQ(ReadBytes(dir / "elsewhere.bin"), "shared data");
+}
+
+// The profile's Pictures folder links into the user's home in a Wine prefix;
+// a location given with a final separator ("...\\Pictures\\") is the same link.
+TEST(ExactNames, ALinkGivenWithAFinalSeparatorIsStillALink) {
+    char pictures[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures), S_OK);
+    const DWORD attributes = GetFileAttributesA(pictures);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        GTEST_SKIP() << pictures << " is no link here";
+    }
+    const std::string target = LinkTarget(pictures);
+    ASSERT_TRUE(WriteBytes(target + "\\kept by the link.txt", "the user's own"));
+    Shredix engine;
+    int count = 0;
+    EXPECT_TRUE(engine.CountItems(std::string(pictures) + "\\", count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(engine.DestroyItem(std::string(pictures) + "\\", 1, false));
+    EXPECT_EQ(ReadBytes(target + "\\kept by the link.txt"), "the user's own");
+    DeleteFileA((target + "\\kept by the link.txt").c_str());
 }
