@@ -121,7 +121,14 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
 
         std::string text;
         DescribeError(code, path, text);
-        if (code == kHardLinkCode || code == kLinkCode) {
+        if (code == kLinkCode) {
+            // Not a file of the run after all: the walk counted it before it
+            // could tell, and the engine noted it.
+            --doneItems;
+            if (totalItems > 0) --totalItems;
+            return 0;
+        }
+        if (code == kHardLinkCode) {
             // Nothing to retry or decide: told in the log, counted as not destroyed.
             ++failedItems;
             XLog::Write(text);

@@ -12,6 +12,14 @@ struct ByteRange {
 };
 using ByteRanges = std::vector<ByteRange>;
 
+class PassBuffer;
+
+// Writes the buffer's pattern over every range in turn, from each range's
+// start, without a flush; bytesWritten grows by what was written. False at
+// the first write that falls short.
+bool WritePattern(HANDLE handle, const ByteRanges& ranges, const PassBuffer& pattern,
+                  ULONGLONG& bytesWritten);
+
 // Writes the three patterns (0x00, 0xFF, pseudo-random) over every range in
 // turn, each pattern flushed to the device before the next one starts. A
 // write that falls short ends that pattern; the next one still runs.

@@ -37,6 +37,10 @@ void Shredix::EndOperation(bool, const char*) {}
 bool Shredix::CancelRequested() { return false; }
 void Shredix::NoteLinkLeft(const std::string&, const std::string&) {}
 
+void Shredix::DisposeOfLink(const std::string& path) {
+    if (!RemoveLinkItself(path)) NoteLinkLeft(path, LinkTarget(path));
+}
+
 int ClampPasses(int passes) {
     const int kFewest = 1, kMost = 100;
     return passes < kFewest ? kFewest : (passes > kMost ? kMost : passes);
@@ -103,7 +107,10 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
         attributes = 0;
     } else {
         facts = InspectFile(path, attributes);
-        if (facts.identity == EntryIdentity::Link) return kLinkCode;
+        if (facts.identity == EntryIdentity::Link) {
+            DisposeOfLink(path);
+            return kLinkCode;
+        }
         if (facts.names > 1) {
             // The data lives on under the other names: only this one goes.
             return DeleteFileA(path.c_str()) ? kHardLinkCode : GetLastError();
@@ -150,26 +157,37 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
     std::string current = path;
     std::string folder;
     if (!FolderPart(path, folder)) folder = ".\\";
-    for (int rename = 0; rename < passes; ++rename) {
-        std::string scratch;
-        MakeScratchName(folder, scratch);
-        if (MoveFileA(current.c_str(), scratch.c_str())) current = scratch;
-    }
+    for (int rename = 0; rename < passes; ++rename) MoveToScratchName(current, folder);
 
     if (!DeletePath(current)) return LastErrorOr(ERROR_ACCESS_DENIED);
     return 0;
 }
 
-void Shredix::MakeScratchName(const std::string& folder, std::string& name) {
-    char buffer[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "X", 0, buffer) != 0) {
-        name = buffer;
-        DeletePath(name);
-        return;
+std::string Shredix::ScratchName(const std::string& folder, unsigned number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "X%04X.TMP", number & 0xFFFF);
+    return folder + name;
+}
+
+bool Shredix::MoveToScratchName(std::string& current, const std::string& folder) {
+    static unsigned next = GetTickCount();
+    return MoveToScratchName(current, folder, next);
+}
+
+bool Shredix::MoveToScratchName(std::string& current, const std::string& folder, unsigned& next) {
+    // Names are tried by moving to them directly: a taken one refuses the
+    // move, a free one is taken in the same step.
+    const int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const std::string scratch = ScratchName(folder, next++);
+        if (MoveFileA(current.c_str(), scratch.c_str())) {
+            current = scratch;
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
     }
-    char fallback[MAX_PATH * 2] = {};
-    std::snprintf(fallback, sizeof fallback, "%s\\XTMP.TMP", folder.c_str());
-    name = fallback;
+    return false;
 }
 
 bool Shredix::DeletePath(const std::string& path) {

@@ -61,6 +61,26 @@ std::string LongNameOf(const std::string& path) {
     return find ? std::string(entry.cFileName) : LeafOf(path);
 }
 
+// Compares where the handle leads with the folder's final path and the name;
+// `longName` gives the name when it differs from the one in the path (a short
+// name was used), and is only looked up then.
+template <typename LongName>
+EntryIdentity CompareFinal(HANDLE handle, const std::string& folderFinal, const std::string& name,
+                           LongName longName) {
+    if (!ExtendedFileApi::Get().getFinalPathNameByHandle) {
+        // Systems without final paths show every link as a reparse point.
+        return EntryIdentity::Itself;
+    }
+    const std::string final = WithoutTrailingDotsAndBlanks(FinalPathOf(handle));
+    if (final.empty() || folderFinal.empty()) return EntryIdentity::Unknown;
+    auto leadsTo = [&](const std::string& leaf) {
+        return SameName(final, WithoutTrailingDotsAndBlanks(JoinName(folderFinal, leaf)));
+    };
+    return leadsTo(name) || leadsTo(longName()) ? EntryIdentity::Itself : EntryIdentity::Link;
+}
+
+}  // namespace
+
 bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag) {
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     // A folder with a reparse point is always taken as a link; a file only
@@ -68,22 +88,6 @@ bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag) {
     // files keep their own data behind the reparse point).
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) || (reparseTag & kNameSurrogate);
 }
-
-EntryIdentity CompareFinal(HANDLE handle, const std::string& folderFinal,
-                           const std::string& longName) {
-    if (!ExtendedFileApi::Get().getFinalPathNameByHandle) {
-        // Systems without final paths show every link as a reparse point.
-        return EntryIdentity::Itself;
-    }
-    const std::string final = FinalPathOf(handle);
-    if (final.empty() || folderFinal.empty()) return EntryIdentity::Unknown;
-    const std::string expected = JoinName(folderFinal, longName);
-    return SameName(WithoutTrailingDotsAndBlanks(final), WithoutTrailingDotsAndBlanks(expected))
-               ? EntryIdentity::Itself
-               : EntryIdentity::Link;
-}
-
-}  // namespace
 
 const ExtendedFileApi& ExtendedFileApi::Get() {
     static const ExtendedFileApi api = [] {
@@ -151,7 +155,7 @@ EntryIdentity CheckEntry(const std::string& path, const std::string& longName, D
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                       nullptr));
     if (!handle) return EntryIdentity::Unknown;
-    return CompareFinal(handle.get(), folderFinal, longName);
+    return CompareFinal(handle.get(), folderFinal, longName, [&] { return longName; });
 }
 
 EntryIdentity CheckPath(const std::string& given) {
@@ -174,7 +178,8 @@ EntryIdentity CheckPath(const std::string& given) {
 }
 
 EntryIdentity CheckHandle(HANDLE handle, const std::string& path) {
-    return CompareFinal(handle, FinalPathOfFolder(FolderOf(path)), LongNameOf(path));
+    return CompareFinal(handle, FinalPathOfFolder(FolderOf(path)), LeafOf(path),
+                        [&] { return LongNameOf(path); });
 }
 
 std::string LinkTarget(const std::string& path) {

@@ -38,6 +38,11 @@ std::string FinalPathOfFolder(const std::string& folder);
 // The last name of a path (after the last '\' or '/').
 std::string LeafOf(const std::string& path);
 
+// What the search reports shows a link: a folder with a reparse point, or a
+// file whose reparse point stands for another name. (A link to a file that
+// looks like a plain file shows only when it is opened: CheckHandle.)
+bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag);
+
 enum class EntryIdentity {
     Itself,   // the entry is what its name says
     Link,     // a junction or symbolic link: it leads elsewhere

@@ -10,12 +10,6 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// A link met inside what is destroyed: the link alone goes where the platform
-// can remove it without touching its target; otherwise it stays and is noted.
-void DisposeOfLink(Shredix& engine, const std::string& path) {
-    if (!RemoveLinkItself(path)) engine.NoteLinkLeft(path, LinkTarget(path));
-}
-
 // The path that names a found entry exactly (see ExactEntryPath), or, when
 // there is none, its plain name, which DestroyFile refuses so that the run
 // reports it instead of touching another file.
@@ -25,10 +19,10 @@ std::string EntryPath(const std::string& folder, const WIN32_FIND_DATAA& entry, 
     return exact ? path : folder + entry.cFileName;
 }
 
-bool IsLinkEntry(const std::string& path, const WIN32_FIND_DATAA& entry,
-                 const std::string& folderFinal) {
-    return CheckEntry(path, entry.cFileName, entry.dwFileAttributes, entry.dwReserved0,
-                      folderFinal) == EntryIdentity::Link;
+// Links the search shows as links. A link to a file that looks like a plain
+// file is found by DestroyFile when it opens it, before anything is changed.
+bool IsLinkEntry(const WIN32_FIND_DATAA& entry) {
+    return IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0);
 }
 
 bool IsDriveRoot(const std::string& path) {
@@ -78,20 +72,21 @@ bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
     if (!find) return true;
-    const std::string folderFinal = FinalPathOfFolder(folder);
     do {
         if (IsDotEntry(entry.cFileName)) continue;
         bool exact = false;
         const std::string path = EntryPath(folder, entry, exact);
-        if (exact && IsLinkEntry(path, entry, folderFinal)) {
-            DisposeOfLink(*this, path);
+        if (exact && IsLinkEntry(entry)) {
+            DisposeOfLink(path);
             continue;
         }
         const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (!exact || path.size() > kMaxPath || !isFolder) {
             // A name that cannot be given exactly, or only cut short, goes to
-            // DestroyFile too, which refuses it, so the run reports it.
-            if (DestroyFile(path, passes) != 0) return false;
+            // DestroyFile too, which refuses it, so the run reports it. A link
+            // found there is no reason to stop.
+            const DWORD code = DestroyFile(path, passes);
+            if (code != 0 && code != kLinkCode) return false;
         } else if (!DestroyFolder(path, passes, true)) {
             return false;
         }
@@ -140,12 +135,11 @@ bool Shredix::CountItems(const std::string& path, int& count) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
     if (!find) return true;
-    const std::string folderFinal = FinalPathOfFolder(folder);
     do {
         if (IsDotEntry(entry.cFileName)) continue;
         bool exact = false;
         const std::string fullPath = EntryPath(folder, entry, exact);
-        if (exact && IsLinkEntry(fullPath, entry, folderFinal)) continue;
+        if (exact && IsLinkEntry(entry)) continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && exact &&
             fullPath.size() <= kMaxPath) {
             CountItems(fullPath, count);

@@ -5,7 +5,9 @@
 
 #include "common/Format.h"
 
+#include "shredix/engine/ByteRanges.h"
 #include "shredix/engine/FileIdentity.h"
+#include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
 
 #include <climits>
@@ -61,6 +63,54 @@ bool IsLeftoverFillFile(const WIN32_FIND_DATAA& entry) {
 
 bool EndsWithBackslash(const std::string& path) { return !path.empty() && path.back() == '\\'; }
 
+// The bytes of one fill file that got their zeros and wait for the other two
+// patterns. The zeros go out block by block, so a block that does not fit is
+// found at once; once a stretch of some MiB is written (or the block size
+// changes, or the file is done) the zeros are flushed, then 0xFF is written
+// over the whole stretch and flushed, then the random pattern, and flushed.
+// The device sees what one three-pattern write per block would give it,
+// each pattern there before the next one starts, for a few flushes per
+// stretch instead of three per block.
+class Stretch {
+public:
+    static const ULONGLONG kLength = 8ull << 20;
+
+    void Begin(HANDLE file) {
+        file_ = file;
+        length_ = 0;
+        LARGE_INTEGER zero = {}, at = {};
+        SetFilePointerEx(file, zero, &at, FILE_CURRENT);
+        start_ = static_cast<ULONGLONG>(at.QuadPart);
+    }
+    void Grow(ULONGLONG bytes) { length_ += bytes; }
+    bool Full() const { return length_ >= kLength; }
+
+    // The other two patterns over the stretch; the file stands after it again.
+    void Complete() {
+        if (!file_) return;
+        FlushFileBuffers(file_);
+        if (length_ > 0) {
+            const ByteRanges stretch{{start_, length_}};
+            for (int pattern = 2; pattern <= 3; ++pattern) {
+                buffer_.Fill(pattern);
+                ULONGLONG written = 0;
+                WritePattern(file_, stretch, buffer_, written);
+                FlushFileBuffers(file_);
+            }
+            LARGE_INTEGER end;
+            end.QuadPart = static_cast<LONGLONG>(start_ + length_);
+            SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
+        }
+        Begin(file_);
+    }
+
+private:
+    HANDLE file_ = nullptr;
+    ULONGLONG start_ = 0;
+    ULONGLONG length_ = 0;
+    PassBuffer buffer_{PassBuffer::kLargest};
+};
+
 // Step 2: fills the drive through fill files in its root until a block of
 // one byte cannot be written. True when it ended that way (step 3 follows);
 // false when it was cancelled or a fill file could not be created (result).
@@ -74,6 +124,8 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
         return false;
     }
     handles.Add(std::move(first), true);
+    Stretch stretch;
+    stretch.Begin(handles.handle(handles.size() - 1));
 
     const std::string text2 = Format(kStep2Text, letter);
     engine.ReportProgress(0, text2);
@@ -90,13 +142,20 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
     LONGLONG lastShown = -1;
     DWORD bytesInFile = 0;
     while (blockSize > 1) {
+        // A cancelled wipe leaves the stretch as it is: the file goes anyway.
         if (engine.CancelRequested()) return false;
 
         ULONGLONG written = 0;
         const bool whole = seams.writeBlock(handles.handle(handles.size() - 1), blockSize, written);
+        stretch.Grow(written);
         // A short write is how some file systems say the disk is full before
         // they fail outright: either way the rest is tried in smaller blocks.
-        if (!whole || written != blockSize) blockSize >>= 1;
+        if (!whole || written != blockSize) {
+            stretch.Complete();
+            blockSize >>= 1;
+        } else if (stretch.Full()) {
+            stretch.Complete();
+        }
         bytesInFile += static_cast<DWORD>(written & 0xFFFFFFFF);
 
         if (position < estimate) ++position;
@@ -112,6 +171,7 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
 
         if (bytesInFile >= seams.fillFileLimit) {
             if (blockSize <= 1) break;
+            stretch.Complete();
             bytesInFile = 0;
             sx::UniqueFile next = Shredix::CreateFillFile(root, fillCounter);
             if (!next) {
@@ -119,9 +179,27 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
                 return false;
             }
             handles.Add(std::move(next), true);
+            stretch.Begin(handles.handle(handles.size() - 1));
         }
     }
+    stretch.Complete();
     return true;
+}
+
+// The zeros of one block at the file's position (the first pattern; Stretch
+// writes the others). No flush: the stretch flushes.
+bool WriteZeroBlock(HANDLE file, ULONGLONG length, ULONGLONG& bytesWritten) {
+    static PassBuffer zeros(kLargeBlock);
+    static bool filled = false;
+    if (!filled) {
+        zeros.Fill(1);
+        filled = true;
+    }
+    bytesWritten = 0;
+    LARGE_INTEGER zero = {}, at = {};
+    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return false;
+    return WritePattern(file, ByteRanges{{static_cast<ULONGLONG>(at.QuadPart), length}}, zeros,
+                        bytesWritten);
 }
 
 }  // namespace
@@ -130,7 +208,7 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
 
 WiperSeams WiperSeams::Defaults() {
     WiperSeams seams;
-    seams.writeBlock = &Shredix::OverwriteRegion;
+    seams.writeBlock = &WriteZeroBlock;
     seams.countFreeBlocks = &Shredix::CountFreeBlocks;
     seams.fillFileLimit = 0x80000000;
     seams.freeSpaceExName = "GetDiskFreeSpaceExA";

@@ -48,7 +48,8 @@ HRESULT CreateScriptRuntimeFileSystem(IUnknown** object);
 // Replaceable parts of the wiper. The defaults are the real ones; tests swap
 // single members and put them back (ScopedWiperSeams).
 struct WiperSeams {
-    // Writes one block at the file's current position (Shredix::OverwriteRegion).
+    // Writes the first pattern (zeros) of one block at the file's current
+    // position; the wiper writes the other two over whole stretches.
     bool (*writeBlock)(HANDLE file, ULONGLONG length, ULONGLONG& bytesWritten);
     // The block estimate of step 2 (Shredix::CountFreeBlocks).
     DWORD (*countFreeBlocks)(const std::string& root, DWORD blockSize);

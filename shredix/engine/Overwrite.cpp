@@ -8,7 +8,27 @@
 #include <algorithm>
 #include <cstring>
 
+PassBuffer::PassBuffer(unsigned long long longestWrite) {
+    size_t size = longestWrite > kLargest ? kLargest : static_cast<size_t>(longestWrite);
+    size = (size + kSize - 1) / kSize * kSize;
+    if (size == 0) size = kSize;
+    // Whole pages, page aligned: what unbuffered writes need.
+    data_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!data_ && size > kSize) {
+        size = kSize;
+        data_ = static_cast<unsigned char*>(
+            VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    size_ = data_ ? size : 0;
+}
+
+PassBuffer::~PassBuffer() {
+    if (data_) VirtualFree(data_, 0, MEM_RELEASE);
+}
+
 void PassBuffer::Fill(int pattern) {
+    if (size_ == 0) return;
     switch (pattern) {
     case 1:
         std::memset(data_, 0x00, kSize);
@@ -22,6 +42,8 @@ void PassBuffer::Fill(int pattern) {
         break;
     }
     }
+    // The same block again and again over the rest of the buffer.
+    for (size_t at = kSize; at < size_; at += kSize) std::memcpy(data_ + at, data_, kSize);
 }
 
 namespace {
@@ -30,10 +52,11 @@ namespace {
 // that falls short.
 bool WriteRepeated(HANDLE handle, const PassBuffer& buffer, ULONGLONG length,
                    ULONGLONG& bytesWritten) {
+    if (buffer.size() == 0) return length == 0;
     ULONGLONG remaining = length;
     while (remaining > 0) {
-        const DWORD chunk = remaining < PassBuffer::kSize ? static_cast<DWORD>(remaining)
-                                                          : static_cast<DWORD>(PassBuffer::kSize);
+        const DWORD chunk = remaining < buffer.size() ? static_cast<DWORD>(remaining)
+                                                      : static_cast<DWORD>(buffer.size());
         DWORD written = 0;
         const BOOL ok = WriteFile(handle, buffer.data(), chunk, &written, nullptr);
         bytesWritten += written;
@@ -112,22 +135,30 @@ bool AllocatedRanges(HANDLE handle, ULONGLONG size, ByteRanges& ranges) {
 
 }  // namespace
 
-bool OverwriteRanges(HANDLE handle, const ByteRanges& ranges, ULONGLONG& bytesWritten) {
-    ULONGLONG total = 0;
-    for (const ByteRange& range : ranges) total += range.length;
+bool WritePattern(HANDLE handle, const ByteRanges& ranges, const PassBuffer& pattern,
+                  ULONGLONG& bytesWritten) {
+    for (const ByteRange& range : ranges) {
+        if (range.length == 0) continue;
+        if (!SeekTo(handle, range.offset) || !WriteRepeated(handle, pattern, range.length, bytesWritten)) {
+            return false;
+        }
+    }
+    return true;
+}
 
-    PassBuffer buffer;
+bool OverwriteRanges(HANDLE handle, const ByteRanges& ranges, ULONGLONG& bytesWritten) {
+    ULONGLONG total = 0, longest = 0;
+    for (const ByteRange& range : ranges) {
+        total += range.length;
+        if (range.length > longest) longest = range.length;
+    }
+
+    PassBuffer buffer(longest);
     bool lastFlushed = true;
     for (int pattern = 1; pattern <= 3; ++pattern) {
         bytesWritten = 0;
         buffer.Fill(pattern);
-        for (const ByteRange& range : ranges) {
-            if (range.length == 0) continue;
-            if (!SeekTo(handle, range.offset) ||
-                !WriteRepeated(handle, buffer, range.length, bytesWritten)) {
-                break;
-            }
-        }
+        WritePattern(handle, ranges, buffer, bytesWritten);
         // Write-through is not honoured everywhere: a pattern is only on the
         // device once it has been flushed, and pages left dirty die with the
         // file when it is removed.

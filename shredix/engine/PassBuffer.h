@@ -20,26 +20,28 @@ private:
     uint32_t state_;
 };
 
-// 32 KiB filled once per pattern and written repeatedly. It lives on the
-// caller's stack; its start is aligned to 4096 bytes so that it also serves
-// handles opened without buffering on drives with sectors up to 4 KiB.
+// One pattern, 32 KiB of it (one random block), repeated over a buffer of up
+// to 1 MiB so that long stretches go out in few writes; the bytes written are
+// the same whatever the buffer's size. The buffer is allocated once, page
+// aligned, so that it also serves handles opened without buffering.
 class PassBuffer {
 public:
-    static const size_t kSize = 32768;
-    static const size_t kAlignment = 4096;
+    static constexpr size_t kSize = 32768;        // one period of a pattern
+    static constexpr size_t kLargest = 1 << 20;   // most bytes one write takes
+    static constexpr size_t kAlignment = 4096;
 
-    PassBuffer() {
-        uintptr_t p = reinterpret_cast<uintptr_t>(raw_);
-        data_ = reinterpret_cast<unsigned char*>((p + kAlignment - 1) & ~(uintptr_t)(kAlignment - 1));
-    }
+    // Room for writes of up to `longestWrite` bytes (at least one period).
+    explicit PassBuffer(unsigned long long longestWrite = kSize);
+    ~PassBuffer();
     PassBuffer(const PassBuffer&) = delete;
     PassBuffer& operator=(const PassBuffer&) = delete;
 
     // Pattern 1: zeros, 2: 0xFF, 3: pseudo-random bytes seeded with the tick count.
     void Fill(int pattern);
     const unsigned char* data() const { return data_; }
+    size_t size() const { return size_; }
 
 private:
-    unsigned char raw_[kSize + kAlignment];
     unsigned char* data_;
+    size_t size_;
 };

@@ -16,7 +16,8 @@ class FillFileList;
 // The file has other names (hard links): it was not overwritten, only this
 // name was removed.
 const DWORD kHardLinkCode = 10002;
-// The name is a link to somewhere else: nothing was done to it or its target.
+// The name is a link to somewhere else: its target was not touched, and the
+// link itself was removed or noted (DisposeOfLink).
 const DWORD kLinkCode = 10003;
 
 // Overwrite cycles per file are held to 1..100, whatever the profile holds.
@@ -60,6 +61,11 @@ public:
     // target untouched (the platform could not remove the link alone).
     virtual void NoteLinkLeft(const std::string& link, const std::string& target);
 
+    // A link met inside what is destroyed: the link alone goes where the
+    // platform can remove it without touching its target; otherwise it stays
+    // and is noted.
+    void DisposeOfLink(const std::string& path);
+
     // One item of any kind: a pattern, a folder or a file.
     bool DestroyItem(const std::string& path, int passes, bool removeFolder);
     // Adds the number of files the item holds to count; false when OnVisit asked to stop.
@@ -72,7 +78,15 @@ public:
     // Best-effort overwrite of a file's clusters through its volume.
     ClusterWipe OverwriteClusters(const std::string& path);
     static DWORD VolumeClusterSize(char driveLetter);
-    static void MakeScratchName(const std::string& folder, std::string& name);
+    // A scratch name in the folder (which ends in a separator): "X", four
+    // hexadecimal digits of the number, ".TMP". It says nothing of the name
+    // it replaces.
+    static std::string ScratchName(const std::string& folder, unsigned number);
+    // Moves the file or folder at `current` to a free scratch name in
+    // `folder`; true, with `current` naming it now, when the move was made.
+    static bool MoveToScratchName(std::string& current, const std::string& folder);
+    // The same, trying the numbers from `next` on.
+    static bool MoveToScratchName(std::string& current, const std::string& folder, unsigned& next);
     static bool DeletePath(const std::string& path);
     static bool ShellDelete(const std::string& path);
     static bool FolderPart(const std::string& path, std::string& folder);

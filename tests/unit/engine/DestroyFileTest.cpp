@@ -133,22 +133,31 @@ TEST(DestroyFile, CancelDuringSecondCycleStillRemovesTheFile) {
     EXPECT_EQ(CountEntries(dir.path()), 0);
 }
 
-TEST(MakeScratchName, GivesAFreeNameInTheFolder) {
+TEST(ScratchName, MovesToTheNextFreeNameThatSaysNothingOfTheOldOne) {
     TempDir dir;
-    std::string first, second;
-    Shredix::MakeScratchName(dir.path() + "\\", first);
-    Shredix::MakeScratchName(dir.path() + "\\", second);
-    EXPECT_EQ(first.rfind(dir.path() + "\\X", 0), 0u) << first;
-    EXPECT_FALSE(Exists(first)) << "the name is free for the move";
-    EXPECT_EQ(CountEntries(dir.path()), 0);
+    const std::string folder = dir.path() + "\\";
+    for (unsigned n = 0xFFFE; n <= 0x10001; ++n) {
+        ASSERT_TRUE(WriteBytes(Shredix::ScratchName(folder, n), "taken"));
+    }
+    ASSERT_TRUE(WriteBytes(folder + "Love letter to Anna.doc", "letter"));
+    std::string current = folder + "Love letter to Anna.doc";
+    unsigned next = 0xFFFE;
+    ASSERT_TRUE(Shredix::MoveToScratchName(current, folder, next));
+    EXPECT_EQ(current, folder + "X0002.TMP");
+    EXPECT_EQ(ReadBytes(current), "letter");
+    EXPECT_FALSE(Exists(folder + "Love letter to Anna.doc"));
+    for (const char* taken : {"XFFFE.TMP", "XFFFF.TMP", "X0000.TMP", "X0001.TMP"}) {
+        EXPECT_EQ(ReadBytes(folder + taken), "taken") << taken;
+    }
 }
 
-TEST(MakeScratchName, FallsBackToXtmpWhenNoNameCanBeMade) {
+TEST(ScratchName, AFolderThatCannotTakeTheMoveLeavesTheName) {
     TempDir dir;
-    const std::string folder = dir.path() + "\\missing\\";
-    std::string name;
-    Shredix::MakeScratchName(folder, name);
-    EXPECT_EQ(name, folder + "\\XTMP.TMP");
+    ASSERT_TRUE(WriteBytes(dir / "kept.txt", "kept"));
+    std::string current = dir / "kept.txt";
+    EXPECT_FALSE(Shredix::MoveToScratchName(current, dir.path() + "\\missing\\"));
+    EXPECT_EQ(current, dir / "kept.txt");
+    EXPECT_EQ(ReadBytes(current), "kept");
 }
 
 TEST(FolderPart, CutsAfterTheLastSeparator) {

@@ -402,7 +402,8 @@ bool LoggedWrite(HANDLE file, ULONGLONG length, ULONGLONG& written) {
     BlockLog& log = Blocks();
     log.sizes.push_back(static_cast<DWORD>(length));
     const bool ok =
-        log.write ? log.write(file, length, written) : Shredix::OverwriteRegion(file, length, written);
+        log.write ? log.write(file, length, written)
+                  : WiperSeams::Defaults().writeBlock(file, length, written);
     if (!ok || written != length) {
         ULARGE_INTEGER available = {}, total = {}, totalFree = {};
         GetDiskFreeSpaceExA(log.root.c_str(), &available, &total, &totalFree);
