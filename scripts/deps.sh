@@ -12,6 +12,8 @@ have_cmd Xvfb || need+=(xvfb)
 have_cmd cmake || need+=(cmake)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have_cmd mkfs.ext2 || need+=(e2fsprogs)
+have_cmd mkntfs || need+=(ntfs-3g)
+have_cmd fls || need+=(sleuthkit)
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd sfill || need+=(secure-delete); fi
 

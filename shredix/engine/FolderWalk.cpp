@@ -1,4 +1,6 @@
 // Destroying and counting folders, patterns and items of any kind.
+#include <cstring>
+
 #include "common/Owners.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
@@ -23,6 +25,29 @@ std::string EntryPath(const std::string& folder, const WIN32_FIND_DATAA& entry, 
 // file is found by DestroyFile when it opens it, before anything is changed.
 bool IsLinkEntry(const WIN32_FIND_DATAA& entry) {
     return IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0);
+}
+
+// The folder part of a path (".\\" for a bare name), ending in a separator.
+std::string FolderOf(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
+}
+
+// The last name of a path, a final separator aside.
+std::string NameOf(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return LeafOf(path);
+}
+
+bool IsEmptyFolder(const std::string& path) {
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA(Shredix::MakeSearchPattern(path).c_str(), &entry));
+    if (!find) return true;
+    do {
+        if (!IsDotEntry(entry.cFileName)) return false;
+    } while (FindNextFileA(find.get(), &entry));
+    return true;
 }
 
 bool IsDriveRoot(const std::string& path) {
@@ -61,8 +86,12 @@ bool Shredix::DestroyItem(const std::string& path, int passes, bool removeFolder
         NoteLinkLeft(path, LinkTarget(path));
         return true;
     }
-    if (IsFolderPath(path)) return DestroyFolder(path, passes, removeFolder);
-    return DestroyFile(path, passes) == 0;
+    const bool folder = IsFolderPath(path);
+    const bool result =
+        folder ? DestroyFolder(path, passes, removeFolder) : DestroyFile(path, passes) == 0;
+    // The folder that held what was named lost its entry: its name goes too.
+    if (!folder || removeFolder) ClearNameSlack(FolderOf(path), {NameOf(path).size()});
+    return result;
 }
 
 bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
@@ -72,6 +101,10 @@ bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
     if (!find) return true;
+    // Whatever way the walk ends, the names it took from the folder do not
+    // stay in its free space.
+    std::vector<size_t> lost;
+    auto clearNames = sx::MakeScopeExit([&] { ClearNameSlack(FolderOf(pattern), lost); });
     do {
         if (IsDotEntry(entry.cFileName)) continue;
         bool exact = false;
@@ -80,6 +113,7 @@ bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
             DisposeOfLink(path);
             continue;
         }
+        lost.push_back(std::strlen(entry.cFileName));
         const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (!exact || path.size() > kMaxPath || !isFolder) {
             // A name that cannot be given exactly, or only cut short, goes to
@@ -104,14 +138,23 @@ bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFold
     }
     if (!DestroyMatching(MakeSearchPattern(path), passes)) return false;
     if (!removeFolder) return true;
+    // Only an empty folder is removed: whatever survived inside stays with it,
+    // under the folder's own name, so no file leaves without being
+    // overwritten first and the user finds what is left.
+    if (!IsEmptyFolder(path)) return true;
 
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         if (!SetFileAttributesA(path.c_str(), 0)) return false;
     }
-    // Only an empty folder is removed: whatever survived inside stays with it,
-    // so no file leaves without being overwritten first.
-    RemoveDirectoryA(path.c_str());
+    // Like a file, the folder goes through scratch names first. The first is
+    // long: on NTFS the folder's record grows over the bytes its entries had
+    // before they moved out of it.
+    std::string current = path;
+    const std::string parent = FolderOf(path);
+    MoveToLongScratchName(current, parent);
+    for (int rename = 1; rename < ClampPasses(passes); ++rename) MoveToScratchName(current, parent);
+    RemoveDirectoryA(current.c_str());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "common/Owners.h"
 
@@ -66,6 +67,12 @@ public:
     // and is noted.
     void DisposeOfLink(const std::string& path);
 
+    // Takes up the free space of a folder that lost entries with scratch
+    // entries and releases it again, so that the lost names' bytes are
+    // overwritten; `lostNames` holds the lengths of the names it lost, and
+    // the work is in proportion to them (NameSlack.cpp).
+    static void ClearNameSlack(const std::string& folder, const std::vector<size_t>& lostNames);
+
     // One item of any kind: a pattern, a folder or a file.
     bool DestroyItem(const std::string& path, int passes, bool removeFolder);
     // Adds the number of files the item holds to count; false when OnVisit asked to stop.
@@ -87,6 +94,9 @@ public:
     static bool MoveToScratchName(std::string& current, const std::string& folder);
     // The same, trying the numbers from `next` on.
     static bool MoveToScratchName(std::string& current, const std::string& folder, unsigned& next);
+    // The same with a long scratch name (as long as the system takes, up to
+    // 255 characters; NameSlack.cpp).
+    static bool MoveToLongScratchName(std::string& current, const std::string& folder);
     static bool DeletePath(const std::string& path);
     static bool ShellDelete(const std::string& path);
     static bool FolderPart(const std::string& path, std::string& folder);
