@@ -1,7 +1,16 @@
-# Sourced by the benchmarks: a private Wine session in DIR with an unattended
-# profile (no confirmation, no progress, no log).
-#   bench_session_start DIR
-#   bench_build EXE
+# shellcheck shell=bash
+# Sourced by the benchmarks (the caller sets root and defines die): a private
+# Wine session with an unattended profile, the builds under test, timing,
+# medians and the goal lines.
+#   bench_session_start DIR   Wine session in DIR, one program kept open
+#   bench_build EXE           builds the programs when EXE is missing
+#   bench_builds              sets bench_exes/bench_names: the build under test
+#                             and, with SHREDIX_BASELINE_BIN, the baseline
+#   bench_setup               quick mode, rounds, builds (call first)
+#   now / elapsed T0 T1 / settle / bench_warm INDEX DIR
+#   bench_add KEY SECONDS     one timing of one row's tool
+#   bench_row KEY LABEL       prints the timings of KEY and their median
+#   bench_goal ...            prints a row's ratio per build and records it
 . "$root/scripts/wine-session.sh"
 . "$root/scripts/profile.sh"
 
@@ -22,4 +31,169 @@ bench_build() {
     "$root/scripts/build.sh"
   fi
   [ -f "$1" ] || { echo "no $1 after build" >&2; exit 1; }
+}
+
+# The build under test (SHREDIX_BUILD_DIR, default build/) and, when
+# SHREDIX_BASELINE_BIN names another build's bin folder, that build too:
+# every SHREDIX row then runs both, in the same rounds.
+bench_builds() {
+  bench_exes=("${SHREDIX_BUILD_DIR:-$root/build}/bin/SHREDIX.EXE")
+  bench_names=("SHREDIX.EXE")
+  bench_build "${bench_exes[0]}"
+  if [ -n "${SHREDIX_BASELINE_BIN:-}" ]; then
+    [ -f "$SHREDIX_BASELINE_BIN/SHREDIX.EXE" ] || die "no SHREDIX.EXE in $SHREDIX_BASELINE_BIN"
+    bench_exes+=("$(cd "$SHREDIX_BASELINE_BIN" && pwd)/SHREDIX.EXE")
+    bench_names+=("baseline")
+  fi
+}
+
+# Prints which programs are timed: path, size, first bytes of the checksum.
+bench_describe_builds() {
+  local i
+  for i in "${!bench_exes[@]}"; do
+    printf '  %-12s %s (%s bytes, sha256 %.12s)\n' "${bench_names[$i]}" "${bench_exes[$i]}" \
+      "$(stat -c %s "${bench_exes[$i]}")" "$(sha256sum "${bench_exes[$i]}" | cut -d' ' -f1)"
+  done
+}
+
+bench_setup() {
+  bench_quick=${SHREDIX_BENCH_QUICK:-0}
+  bench_runs=${SHREDIX_BENCH_RUNS:-3}
+  [[ $bench_runs =~ ^[1-9][0-9]*$ ]] || die "SHREDIX_BENCH_RUNS must be a positive number"
+  bench_builds
+}
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+
+# Before every timed run: nothing of the previous run still waiting to be
+# written, and no file data left in the page cache (as root), so every run
+# starts from the same state. Pages that a running program maps (the Wine
+# libraries of the open notepad) stay cached.
+settle() {
+  sync
+  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
+
+# bench_warm INDEX DIR: after settle, one untimed run of that build on a
+# 4 KiB file in DIR (which it must remove) reads the program and the Wine
+# libraries it loads back into the page cache. Otherwise each timed start
+# pays 0.1-0.15 s more to read them from disk, a cost that only SHREDIX would
+# carry (dd's patterns are read back too, and shred and dd are small).
+bench_warm() {
+  local f=$2/warm.bin win
+  mkdir -p "$2"
+  head -c 4096 /dev/urandom >"$f"
+  win=$(winepath -w "$f" 2>/dev/null)
+  wine "${bench_exes[$1]}" "$win" </dev/null >/dev/null 2>&1 || die "${bench_names[$1]} failed on the warm-up file"
+  [ ! -e "$f" ] || die "${bench_names[$1]} left its warm-up file"
+  sync
+}
+
+# --- timings, medians and goals -----------------------------------------------
+declare -A bench_times=()
+
+bench_add() { bench_times[$1]="${bench_times[$1]:-} $2"; }
+
+bench_median_of() {
+  printf '%s\n' "$@" | sort -g | awk '
+    NF { v[++n] = $1 }
+    END {
+      if (n == 0) print "n/a"
+      else if (n % 2) printf "%.3f", v[(n + 1) / 2]
+      else printf "%.3f", (v[n / 2] + v[n / 2 + 1]) / 2
+    }'
+}
+
+# bench_median KEY: the median of KEY's timings.
+bench_median() {
+  # shellcheck disable=SC2086 # the timings are words
+  bench_median_of ${bench_times[$1]:-}
+}
+
+bench_header() {
+  printf '  %-44s' "run"
+  local r
+  for r in $(seq 1 "$bench_runs"); do printf ' %8s' "#$r"; done
+  printf ' %9s\n' "median"
+}
+
+# bench_row KEY LABEL: one line with every timing of KEY and their median.
+bench_row() {
+  local t
+  printf '  %-44s' "$2"
+  for t in ${bench_times[$1]:-}; do printf ' %8s' "$t"; done
+  printf ' %9s\n' "$(bench_median "$1")"
+}
+
+# bench_shredix_rows PREFIX LABEL: the row of every build (keys PREFIX.0,
+# PREFIX.1); the baseline's label says so.
+bench_shredix_rows() {
+  local i label
+  for i in "${!bench_exes[@]}"; do
+    label=$2
+    [ "$i" -eq 0 ] || label+=" [${bench_names[$i]}]"
+    bench_row "$1.$i" "$label"
+  done
+}
+
+# bench_goal WORK AGAINST KIND PREFIX REF_KEY OP GOAL
+#   KIND speed: ratio = REF median / SHREDIX median (the share of REF's speed)
+#   KIND time:  ratio = SHREDIX median / REF median (how many times REF's time)
+# Prints the ratio of every build, "met" or "missed" against the goal (OP is
+# >= or <=; "-" for a reference row without a goal), and appends the row to
+# the markdown summary ($bench_summary).
+bench_goal() {
+  local work=$1 against=$2 kind=$3 prefix=$4 ref=$5 op=$6 goal=$7
+  local i s r met line ref_s what cells='' goal_text
+  ref_s=$(bench_median "$ref")
+  if [ "$kind" = speed ]; then what="speed ratio ${ref_s} s / SHREDIX s"; else what="time ratio SHREDIX s / ${ref_s} s"; fi
+  if [ "$op" = - ]; then goal_text="reference"; else goal_text="goal $op $goal"; fi
+  line="  $what ($goal_text):"
+  for i in "${!bench_exes[@]}"; do
+    s=$(bench_median "$prefix.$i")
+    r=$(awk -v s="$s" -v t="$ref_s" -v k="$kind" 'BEGIN {
+      if (s <= 0 || t <= 0) { print "n/a"; exit }
+      printf "%.2f", (k == "speed") ? t / s : s / t }')
+    met=$(awk -v r="$r" -v g="$goal" -v op="$op" 'BEGIN {
+      if (r == "n/a" || op == "-") print ""
+      else if ((op == ">=" && r + 0 >= g + 0) || (op == "<=" && r + 0 <= g + 0)) print " met"
+      else print " missed" }')
+    line+=" ${bench_names[$i]} $r$met,"
+    cells+=" $s | $r |"
+  done
+  echo "${line%,}"
+  if [ -n "${bench_summary:-}" ]; then
+    echo "| $work | $against | $ref_s |$cells $goal_text |" >>"$bench_summary"
+  fi
+}
+
+# The markdown summary: SHREDIX_BENCH_SUMMARY collects the goal rows of
+# several scripts (bench/all.sh); a script run alone prints its own at the end.
+bench_summary_start() { # file for a lone run
+  bench_summary_own=0
+  if [ -n "${SHREDIX_BENCH_SUMMARY:-}" ]; then
+    bench_summary=$SHREDIX_BENCH_SUMMARY
+  else
+    bench_summary=$1
+    bench_summary_own=1
+    : >"$bench_summary"
+  fi
+}
+
+bench_summary_head() {
+  local i head="| work | against: ratio | reference s |" rule="|---|---|---|"
+  for i in "${!bench_names[@]}"; do
+    head+=" ${bench_names[$i]} s | ratio |"
+    rule+="---|---|"
+  done
+  printf '%s goal |\n%s---|\n' "$head" "$rule"
+}
+
+bench_summary_end() { # [caption]
+  [ "$bench_summary_own" = 1 ] || return 0
+  echo
+  echo "${1:-Medians of $bench_runs runs, in seconds:}"
+  bench_summary_head
+  cat "$bench_summary"
 }
