@@ -137,19 +137,24 @@ bench_shredix_rows() {
   done
 }
 
-# bench_goal WORK AGAINST KIND PREFIX REF_KEY OP GOAL
+# bench_goal WORK AGAINST KIND PREFIX REF_KEY REF_NAME OP GOAL
 #   KIND speed: ratio = REF median / SHREDIX median (the share of REF's speed)
 #   KIND time:  ratio = SHREDIX median / REF median (how many times REF's time)
 # Prints the ratio of every build, "met" or "missed" against the goal (OP is
-# >= or <=; "-" for a reference row without a goal), and appends the row to
-# the markdown summary ($bench_summary).
+# >= or <=; "-" for a reference row without a goal), and the same ratio round
+# by round (the runs of one round follow each other, so the spread shows how
+# much a busy machine moved the figures); appends the row to the markdown
+# summary ($bench_summary).
 bench_goal() {
-  local work=$1 against=$2 kind=$3 prefix=$4 ref=$5 op=$6 goal=$7
-  local i s r met line ref_s what cells='' goal_text
+  local work=$1 against=$2 kind=$3 prefix=$4 ref=$5 ref_name=$6 op=$7 goal=$8
+  local i s r met ref_s cells='' goal_text rounds
   ref_s=$(bench_median "$ref")
-  if [ "$kind" = speed ]; then what="speed ratio ${ref_s} s / SHREDIX s"; else what="time ratio SHREDIX s / ${ref_s} s"; fi
   if [ "$op" = - ]; then goal_text="reference"; else goal_text="goal $op $goal"; fi
-  line="  $what ($goal_text):"
+  if [ "$kind" = speed ]; then
+    echo "  speed ratio $ref_name/SHREDIX ($ref_name time / SHREDIX time), $goal_text:"
+  else
+    echo "  time ratio SHREDIX/$ref_name (SHREDIX time / $ref_name time), $goal_text:"
+  fi
   for i in "${!bench_exes[@]}"; do
     s=$(bench_median "$prefix.$i")
     r=$(awk -v s="$s" -v t="$ref_s" -v k="$kind" 'BEGIN {
@@ -157,12 +162,16 @@ bench_goal() {
       printf "%.2f", (k == "speed") ? t / s : s / t }')
     met=$(awk -v r="$r" -v g="$goal" -v op="$op" 'BEGIN {
       if (r == "n/a" || op == "-") print ""
-      else if ((op == ">=" && r + 0 >= g + 0) || (op == "<=" && r + 0 <= g + 0)) print " met"
-      else print " missed" }')
-    line+=" ${bench_names[$i]} $r$met,"
+      else if ((op == ">=" && r + 0 >= g + 0) || (op == "<=" && r + 0 <= g + 0)) print "met"
+      else print "missed" }')
+    rounds=$(awk -v s="${bench_times[$prefix.$i]:-}" -v t="${bench_times[$ref]:-}" -v k="$kind" 'BEGIN {
+      n = split(s, a, " "); split(t, b, " ")
+      for (j = 1; j <= n; j++)
+        printf "%s%s", (j > 1 ? " " : ""), (a[j] > 0 && b[j] > 0) ? sprintf("%.2f", (k == "speed") ? b[j] / a[j] : a[j] / b[j]) : "n/a"
+    }')
+    printf '    %-12s %6s %-7s round by round: %s\n' "${bench_names[$i]}" "$r" "$met" "$rounds"
     cells+=" $s | $r |"
   done
-  echo "${line%,}"
   if [ -n "${bench_summary:-}" ]; then
     echo "| $work | $against | $ref_s |$cells $goal_text |" >>"$bench_summary"
   fi

@@ -164,9 +164,9 @@ bench_row big1.dd "dd 3 patterns, fsync each, rm (floor)"
 bench_row big1.shred "shred -n 3 -u"
 bench_goal "one ${big_mib} MiB file, Passes 1 (3 patterns)" \
   "\`dd\` writing the same 3 patterns over the file, \`conv=notrunc,fsync\` each, then \`rm\`: speed ratio dd/SHREDIX" \
-  speed big1 big1.dd ">=" 0.9
+  speed big1 big1.dd dd ">=" 0.9
 bench_goal "one ${big_mib} MiB file, Passes 1 (3 patterns)" \
-  "GNU \`shred -n 3 -u\` (reference): time ratio SHREDIX/shred" time big1 big1.shred - -
+  "GNU \`shred -n 3 -u\` (reference): time ratio SHREDIX/shred" time big1 big1.shred shred - -
 
 for passes in 1 3; do
   echo
@@ -177,7 +177,7 @@ for passes in 1 3; do
   bench_row "small$passes.shred" "shred -n $((passes * 3)) -u, rmdir"
   bench_goal "${small_count} files of 4 KiB, Passes $passes" \
     "GNU \`shred -n $((passes * 3)) -u\` on the same files: time ratio SHREDIX/shred" \
-    time "small$passes" "small$passes.shred" "<=" 1.0
+    time "small$passes" "small$passes.shred" shred "<=" 1.0
 done
 
 echo
@@ -187,6 +187,6 @@ bench_header
 bench_shredix_rows big3 "SHREDIX.EXE, Passes 3"
 bench_row big3.shred "shred -n 9 -u"
 bench_goal "one ${big_mib} MiB file, Passes 3 (9 patterns)" \
-  "GNU \`shred -n 9 -u\` (reference): time ratio SHREDIX/shred" time big3 big3.shred - -
+  "GNU \`shred -n 9 -u\` (reference): time ratio SHREDIX/shred" time big3 big3.shred shred - -
 
 bench_summary_end

@@ -162,6 +162,6 @@ else
 fi
 bench_goal "free space of a ${image_mib} MiB ext2 image" \
   "\`dd\` filling it, then writing the same file twice more (3 patterns, equal bytes), \`fsync\` each: speed ratio dd/SHREDIX" \
-  speed wipe wipe.dd ">=" 0.9
+  speed wipe wipe.dd dd ">=" 0.9
 
 bench_summary_end
