@@ -11,6 +11,7 @@
 #   bench_add KEY SECONDS     one timing of one row's tool
 #   bench_row KEY LABEL       prints the timings of KEY and their median
 #   bench_goal ...            prints a row's ratio per build and records it
+#   bench_time_start INDEX DIR / bench_start_note ...: the Wine start's share
 . "$root/scripts/wine-session.sh"
 . "$root/scripts/profile.sh"
 
@@ -88,6 +89,24 @@ bench_warm() {
   wine "${bench_exes[$1]}" "$win" </dev/null >/dev/null 2>&1 || die "${bench_names[$1]} failed on the warm-up file"
   [ ! -e "$f" ] || die "${bench_names[$1]} left its warm-up file"
   sync
+}
+
+# bench_time_start INDEX DIR: one timed run of that build on a 4 KiB file
+# in DIR, taken like every other run (settled, warmed): mostly the cost of
+# starting a Wine process, which every SHREDIX timing includes.
+bench_time_start() {
+  local f=$2/start.bin win t0 t1 rc=0
+  settle
+  bench_warm "$1" "$2"
+  head -c 4096 /dev/urandom >"$f"
+  win=$(winepath -w "$f" 2>/dev/null)
+  sync
+  t0=$(now)
+  wine "${bench_exes[$1]}" "$win" </dev/null >/dev/null 2>&1 || rc=$?
+  t1=$(now)
+  [ "$rc" -eq 0 ] || die "${bench_names[$1]} exited with $rc on a 4 KiB file"
+  [ ! -e "$f" ] || die "${bench_names[$1]} left its 4 KiB file"
+  elapsed "$t0" "$t1"
 }
 
 # --- timings, medians and goals -----------------------------------------------
@@ -175,6 +194,23 @@ bench_goal() {
   if [ -n "${bench_summary:-}" ]; then
     echo "| $work | $against | $ref_s |$cells $goal_text |" >>"$bench_summary"
   fi
+}
+
+# bench_start_note PREFIX REF_KEY REF_NAME START_PREFIX: for a speed row,
+# the ratio once the median of the 4 KiB runs (START_PREFIX.i) is taken off
+# each build's median: how close the work itself comes to the floor. For
+# information only; the goal counts the whole SHREDIX time.
+bench_start_note() {
+  local i s st r ref_s
+  ref_s=$(bench_median "$2")
+  echo "  the same without the start, $3 time / (SHREDIX time - 4 KiB run time), for information:"
+  for i in "${!bench_exes[@]}"; do
+    s=$(bench_median "$1.$i")
+    st=$(bench_median "$4.$i")
+    r=$(awk -v s="$s" -v st="$st" -v t="$ref_s" 'BEGIN {
+      if (s - st <= 0 || t <= 0) print "n/a"; else printf "%.2f", t / (s - st) }')
+    printf '    %-12s %6s  (4 KiB run %s s)\n' "${bench_names[$i]}" "$r" "$st"
+  done
 }
 
 # The markdown summary: SHREDIX_BENCH_SUMMARY collects the goal rows of

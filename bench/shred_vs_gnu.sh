@@ -145,6 +145,7 @@ for i in "${!bench_exes[@]}"; do warm_up "$i"; done
 big1_round() {
   local i t
   for i in "${!bench_exes[@]}"; do t=$(time_shredix "$i" big 1); bench_add "big1.$i" "$t"; done
+  for i in "${!bench_exes[@]}"; do t=$(bench_time_start "$i" "$work/start"); bench_add "start.$i" "$t"; done
   t=$(time_dd); bench_add big1.dd "$t"
   t=$(time_shred big 3); bench_add big1.shred "$t"
 }
@@ -160,11 +161,13 @@ echo "one ${big_mib} MiB file, Passes 1 (3 patterns)"
 rounds big1_round
 bench_header
 bench_shredix_rows big1 "SHREDIX.EXE, Passes 1"
+bench_shredix_rows start "SHREDIX.EXE, 4 KiB file (start)"
 bench_row big1.dd "dd 3 patterns, fsync each, rm (floor)"
 bench_row big1.shred "shred -n 3 -u"
 bench_goal "one ${big_mib} MiB file, Passes 1 (3 patterns)" \
   "\`dd\` writing the same 3 patterns over the file, \`conv=notrunc,fsync\` each, then \`rm\`: speed ratio dd/SHREDIX" \
   speed big1 big1.dd dd ">=" 0.9
+bench_start_note big1 big1.dd dd start
 bench_goal "one ${big_mib} MiB file, Passes 1 (3 patterns)" \
   "GNU \`shred -n 3 -u\` (reference): time ratio SHREDIX/shred" time big1 big1.shred shred - -
 

@@ -138,6 +138,7 @@ command -v sfill >/dev/null && have_sfill=1
 wipe_round() {
   local i t
   for i in "${!bench_exes[@]}"; do t=$(time_shredix "$i"); bench_add "wipe.$i" "$t"; done
+  for i in "${!bench_exes[@]}"; do t=$(bench_time_start "$i" "$work/start"); bench_add "start.$i" "$t"; done
   t=$(time_dd); bench_add wipe.dd "$t"
   if [ "$have_sfill" = 1 ]; then
     t=$(time_sfill -l -I); bench_add wipe.sfill2 "$t"
@@ -153,6 +154,7 @@ echo
 for r in $(seq 1 "$bench_runs"); do wipe_round; done
 bench_header
 bench_shredix_rows wipe "SHREDIX.EXE B: (3 patterns)"
+bench_shredix_rows start "SHREDIX.EXE, 4 KiB file (start)"
 bench_row wipe.dd "dd 3 patterns, fsync each, rm (floor)"
 if [ "$have_sfill" = 1 ]; then
   bench_row wipe.sfill2 "sfill -l -I (2 patterns)"
@@ -163,5 +165,6 @@ fi
 bench_goal "free space of a ${image_mib} MiB ext2 image" \
   "\`dd\` filling it, then writing the same file twice more (3 patterns, equal bytes), \`fsync\` each: speed ratio dd/SHREDIX" \
   speed wipe wipe.dd dd ">=" 0.9
+bench_start_note wipe wipe.dd dd start
 
 bench_summary_end
