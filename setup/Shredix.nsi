@@ -70,8 +70,8 @@ $_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed.$\r$\n$\r$\n\
-Right-click a file or folder in Explorer and choose $\"Shredix$\" to destroy it, or right-click a \
-drive and choose $\"Wipe free space with Shredix$\". The wizard chooses what the Auto-Cleaner destroys."
+In Explorer, right-click a file or a folder and choose $\"Shredix$\" to destroy it, or a drive \
+and choose $\"Wipe free space with Shredix$\"."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\SXWIZARD.EXE"
 !define MUI_FINISHPAGE_RUN_TEXT "Start the Shredix Wizard now"
 !insertmacro MUI_PAGE_FINISH
