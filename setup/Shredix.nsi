@@ -39,6 +39,7 @@ Caption "${PRODUCT} ${VERSION} Setup"
 UninstallCaption "${PRODUCT} ${VERSION} Uninstall"
 OutFile "${OUT_FILE}"
 InstallDir "$PROGRAMFILES64\Shredix"
+; A folder recorded by an earlier installation is offered again (/D= wins).
 InstallDirRegKey HKLM "${MACHINE_KEY}" "AppPath"
 RequestExecutionLevel admin
 ShowInstDetails show
@@ -205,11 +206,6 @@ SectionEnd
 
 Function .onInit
   SetRegView 64
-  ; A folder recorded by an earlier installation is offered again.
-  ReadRegStr $0 HKLM "${MACHINE_KEY}" "AppPath"
-  ${If} $0 != ""
-    StrCpy $INSTDIR $0
-  ${EndIf}
 FunctionEnd
 
 ; ---------------------------------------------------------------- uninstall

@@ -309,7 +309,7 @@ case "$scenario" in
     silent_install
     line=$(verb_command "$drive_verb" 'V:\')
     echo "Explorer runs: $line"
-    rc=0; run_command "$line" 240 || rc=$?
+    rc=0; run_command "$line" 120 || rc=$?
     [ "$rc" -eq 0 ] || fail "[$line] exited with $rc"
     check_kept
     log_text | grep -q "^Step 1: Disk Wiper is preparing to clean up V: drive ... started " \
