@@ -225,20 +225,25 @@ FunctionEnd
 
 ; The wizard's Task Scheduler 1.0 job would start a program that is gone.
 Function un.RemoveScheduledJob
-  ; ITaskScheduler::Delete (slot 7) on CLSID_CTaskScheduler.
-  System::Call 'ole32::CoCreateInstance(g "{148BD52A-A2AB-11CE-B11F-00AA00530503}", p 0, i 1, g "{148BD527-A2AB-11CE-B11F-00AA00530503}", *p .r0) i .r1'
-  ${If} $1 = 0
-    System::Call '$0->7(w "${JOB_NAME}.job") i .r1'
+  ; ITaskScheduler::Delete (slot 7) on CLSID_CTaskScheduler, by the name the
+  ; job was made with or by its file name.
+  StrCpy $1 1
+  System::Call 'ole32::CoCreateInstance(g "{148BD52A-A2AB-11CE-B11F-00AA00530503}", p 0, i 1, g "{148BD527-A2AB-11CE-B11F-00AA00530503}", *p .r0) i .r2'
+  ${If} $2 = 0
+    System::Call '$0->7(w "${JOB_NAME}") i .r1'
     ${If} $1 <> 0
-      System::Call '$0->7(w "${JOB_NAME}") i .r1'
+      System::Call '$0->7(w "${JOB_NAME}.job") i .r1'
     ${EndIf}
     System::Call '$0->2()'
-    DetailPrint "Scheduled job removed through the Task Scheduler: $1"
   ${EndIf}
-  ; Without the old interface the newer scheduler may still hold the task.
-  nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "${JOB_NAME}" /F'
-  Pop $1
-  ; The job file itself, wherever neither way reached it.
+  ${If} $1 <> 0
+    ; The scheduler could not be asked, or had no such job: the newer
+    ; scheduler's own tool, which fails harmlessly when there is none.
+    nsExec::Exec '"$SYSDIR\schtasks.exe" /Delete /TN "${JOB_NAME}" /F'
+    Pop $1
+  ${EndIf}
+  ; The job file itself, wherever neither way reached it (the scheduler's
+  ; service not running, for one).
   Delete "$WINDIR\Tasks\${JOB_NAME}.job"
 FunctionEnd
 

@@ -1,23 +1,27 @@
-// The wizard's Auto-Cleaner job, made and looked up through Task Scheduler 1.0,
-// so that the setup tests can show the uninstaller removes it.
+// The wizard's Auto-Cleaner job, made through Task Scheduler 1.0, so that the
+// setup tests can show the uninstaller removes it.
 //   schedule_job create FOLDER   the job runs FOLDER\Shredix.exe CLEAR daily
-//   schedule_job exists          exit 0 when the scheduler lists the job, 1 when not
-// Any other failure exits with 2.
+// Exits with 0 when the job was saved, 2 when the scheduler cannot be reached
+// or refuses.
 #include <windows.h>
 #include <initguid.h>
 #include <mstask.h>
 
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 #include "common/Owners.h"
 
 namespace {
 
+// Says which call failed and returns the failure exit code.
+int Failed(const char* call, HRESULT result) {
+    std::fprintf(stderr, "schedule_job: %s failed: 0x%08lx\n", call, static_cast<unsigned long>(result));
+    return 2;
+}
+
 const wchar_t kJobName[] = L"Shredix Auto-Cleaner";
-const wchar_t kJobFileName[] = L"Shredix Auto-Cleaner.job";
 
 std::wstring Wide(const char* text) {
     wchar_t buffer[MAX_PATH * 2] = {};
@@ -28,13 +32,13 @@ std::wstring Wide(const char* text) {
 int Create(ITaskScheduler* scheduler, const char* folder) {
     sx::ComPtr<ITask> task;
     // Task Scheduler 1.0 takes the bare name and saves NAME.job.
-    if (FAILED(scheduler->NewWorkItem(kJobName, CLSID_CTask, IID_ITask,
-                                      reinterpret_cast<IUnknown**>(task.put())))) {
-        return 2;
-    }
+    HRESULT result = scheduler->NewWorkItem(kJobName, CLSID_CTask, IID_ITask,
+                                            reinterpret_cast<IUnknown**>(task.put()));
+    if (FAILED(result)) return Failed("NewWorkItem", result);
     WORD index = 0;
     sx::ComPtr<ITaskTrigger> trigger;
-    if (FAILED(task->CreateTrigger(&index, trigger.put()))) return 2;
+    result = task->CreateTrigger(&index, trigger.put());
+    if (FAILED(result)) return Failed("CreateTrigger", result);
     SYSTEMTIME today;
     GetLocalTime(&today);
     TASK_TRIGGER daily = {};
@@ -44,48 +48,31 @@ int Create(ITaskScheduler* scheduler, const char* folder) {
     daily.wBeginDay = today.wDay;
     daily.TriggerType = TASK_TIME_TRIGGER_DAILY;
     daily.Type.Daily.DaysInterval = 1;
-    if (FAILED(trigger->SetTrigger(&daily))) return 2;
+    result = trigger->SetTrigger(&daily);
+    if (FAILED(result)) return Failed("SetTrigger", result);
     const std::wstring program = Wide(folder) + L"\\Shredix.exe";
-    if (FAILED(task->SetApplicationName(program.c_str())) ||
-        FAILED(task->SetParameters(L"CLEAR")) ||
-        FAILED(task->SetWorkingDirectory(Wide(folder).c_str()))) {
-        return 2;
-    }
+    result = task->SetApplicationName(program.c_str());
+    if (SUCCEEDED(result)) result = task->SetParameters(L"CLEAR");
+    if (SUCCEEDED(result)) result = task->SetWorkingDirectory(Wide(folder).c_str());
+    if (FAILED(result)) return Failed("setting the program", result);
     sx::ComPtr<IPersistFile> file;
-    if (FAILED(task->QueryInterface(IID_IPersistFile, file.put_void()))) return 2;
-    return SUCCEEDED(file->Save(nullptr, TRUE)) ? 0 : 2;
-}
-
-int Exists(ITaskScheduler* scheduler) {
-    sx::ComPtr<IEnumWorkItems> items;
-    if (FAILED(scheduler->Enum(items.put()))) return 2;
-    bool found = false;
-    LPWSTR* names = nullptr;
-    ULONG count = 0;
-    while (SUCCEEDED(items->Next(5, &names, &count)) && count > 0) {
-        for (ULONG i = 0; i < count; ++i) {
-            if (std::wcscmp(names[i], kJobFileName) == 0) found = true;
-            CoTaskMemFree(names[i]);
-        }
-        CoTaskMemFree(names);
-        names = nullptr;
-        count = 0;
-    }
-    return found ? 0 : 1;
+    result = task->QueryInterface(IID_IPersistFile, file.put_void());
+    if (FAILED(result)) return Failed("QueryInterface", result);
+    result = file->Save(nullptr, TRUE);
+    return SUCCEEDED(result) ? 0 : Failed("Save", result);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    if (FAILED(CoInitialize(nullptr))) return 2;
+    HRESULT result = CoInitialize(nullptr);
+    if (FAILED(result)) return Failed("CoInitialize", result);
     auto uninitialize = sx::MakeScopeExit([] { CoUninitialize(); });
     sx::ComPtr<ITaskScheduler> scheduler;
-    if (FAILED(CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ITaskScheduler, scheduler.put_void()))) {
-        return 2;
-    }
+    result = CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_ITaskScheduler, scheduler.put_void());
+    if (FAILED(result)) return Failed("CoCreateInstance", result);
     if (std::strcmp(argv[1], "create") == 0 && argc == 3) return Create(scheduler.get(), argv[2]);
-    if (std::strcmp(argv[1], "exists") == 0) return Exists(scheduler.get());
     return 2;
 }

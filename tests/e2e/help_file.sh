@@ -37,15 +37,16 @@ for page in $pages; do
   grep -q "$page" "$work/Shredix.hhc" || fail "$page is not in the table of contents"
 done
 
-# text PAGE: the words of a page, markup removed, blanks squeezed.
-text() {
-  sed 's/<[^>]*>/ /g; s/&times;/x/g; s/&quot;/"/g; s/&amp;/\&/g; s/&lt;/</g; s/&gt;/>/g' "$work/$1" |
-    tr -s ' \r\n\t' ' '
-}
+# The words of each page, markup removed, blanks squeezed.
+declare -A words=()
+for page in $pages; do
+  words[$page]=$(sed 's/<[^>]*>/ /g; s/&times;/x/g; s/&quot;/"/g; s/&amp;/\&/g; s/&lt;/</g; s/&gt;/>/g' \
+    "$work/$page" | tr -s ' \r\n\t' ' ')
+done
 # expect PAGE PHRASE: the page says it.
 expect() {
-  [ -f "$work/$1" ] || { fail "no page $1"; return; }
-  grep -qF -- "$2" <<<"$(text "$1")" || fail "$1 does not say: $2"
+  [ -n "${words[$1]+set}" ] || { fail "no page $1"; return; }
+  [[ "${words[$1]}" == *"$2"* ]] || fail "$1 does not say: $2"
 }
 
 while IFS='|' read -r page phrase; do
