@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the Windows programs and tests into build/.
+# Configures (once) and builds the Windows programs and tests into build/, with
+# the help file (build/bin/Shredix.chm) and, once the wizard is part of the
+# build, the setup (build/Shredix-2.0-Setup.exe).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}

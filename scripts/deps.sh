@@ -14,6 +14,15 @@ have_cmd cmake || need+=(cmake)
 have_cmd mkfs.ext2 || need+=(e2fsprogs)
 have_cmd mkntfs || need+=(ntfs-3g)
 have_cmd fls || need+=(sleuthkit)
+# The setup (NSIS), the help file (Free Pascal's chmcmd) and its check (7-Zip).
+have_cmd makensis || need+=(nsis)
+have_cmd chmcmd || need+=(fp-utils)
+have_cmd 7z || need+=(p7zip-full)
+# Screenshots of the setup and the help.
+if [ "${SHREDIX_WITH_SCREENSHOTS:-0}" = 1 ]; then
+  have_cmd xdotool || need+=(xdotool)
+  have_cmd import || need+=(imagemagick)
+fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd sfill || need+=(secure-delete); fi
 

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of SHREDIX.EXE's dialogs under a private Xvfb:
-# the confirmation, the message and the progress dialog, written to docs/.
+# Takes the README's pictures under a private Xvfb, written to docs/:
+# SHREDIX.EXE's confirmation, message and progress dialogs, the Auto-Cleaner's,
+# the setup's pages, the uninstaller's question and the help in Wine's hh.exe.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
 out=${1:-$root/docs}
 
-"$root/scripts/deps.sh"
-for tool in xdotool import; do
-  command -v "$tool" >/dev/null || { apt-get install -y -qq xdotool imagemagick >/dev/null; break; }
-done
+SHREDIX_WITH_SCREENSHOTS=1 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" >/dev/null
 
 . "$root/scripts/wine-session.sh"
@@ -81,3 +79,39 @@ profile Confirm 0
 profile 'My Recycle Bin' 0
 wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /f </dev/null >/dev/null 2>&1
 run_and_shoot "Shredixing..." autocleaner-progress.png ""
+
+# The setup (the shipped one once the wizard is built; its pages are the same
+# in the tests' setup), run as a user would: Return presses the default button.
+setup=$build/Shredix-2.0-Setup.exe
+[ -f "$setup" ] || setup=$build/tests/e2e/setup/Shredix-2.0-Setup.exe
+# A machine without Shredix: the setup would offer a recorded folder again.
+wine reg delete 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /f </dev/null >/dev/null 2>&1
+wine "$setup" </dev/null >/dev/null 2>&1 &
+setup_pid=$!
+shoot "Shredix 2\.0 Setup.*" setup-welcome.png
+xdotool key --window "$(window_of "Shredix 2\.0 Setup.*")" Return
+shoot "Shredix 2\.0 Setup.*" setup-folder.png
+xdotool key --window "$(window_of "Shredix 2\.0 Setup.*")" Return
+sleep 3
+shoot "Shredix 2\.0 Setup.*" setup-finish.png
+# The wizard is not started here (untick "Start the Shredix Wizard now"):
+# the uninstaller below would refuse to run beside it.
+finish=$(window_of "Shredix 2\.0 Setup.*")
+xdotool mousemove --window "$finish" 218 175 click 1
+sleep 0.5
+xdotool key --window "$finish" Return
+wait "$setup_pid" 2>/dev/null || true
+
+# The help and its table of contents. (Without Wine's Gecko add-on, hh.exe
+# leaves the page pane empty, and choosing a topic blanks the contents.)
+wine hh.exe 'C:\Program Files\Shredix\Shredix.chm' </dev/null >/dev/null 2>&1 &
+help_pid=$!
+shoot "Shredix Help" help.png
+kill "$help_pid" 2>/dev/null || true
+wait "$help_pid" 2>/dev/null || true
+
+# The uninstaller's question about the profile and the log, over its window.
+wine 'C:\Program Files\Shredix\Uninstall.exe' </dev/null >/dev/null 2>&1 || true
+xdotool key --window "$(window_of "Shredix 2\.0 Uninstall.*")" Return
+sleep 2
+import -window root -trim +repage "$out/uninstall-question.png" && echo "wrote $out/uninstall-question.png"
