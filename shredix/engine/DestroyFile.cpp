@@ -56,38 +56,105 @@ struct FileFacts {
     bool mayHaveHoles = false;
 };
 
-// The room the file takes on its drive; a file that takes less than its size
-// has holes (or is stored compressed).
-ULONGLONG BytesOnDisk(HANDLE file, const std::string& path) {
+FileFacts InspectHandle(HANDLE file, const std::string& path, DWORD attributes) {
+    FileFacts facts;
+    facts.identity = CheckHandle(file, path);
+    ULONGLONG size = 0, onDisk = 0;
+    // One query gives the names and the room on disk (the other one also asks
+    // the volume for its serial number, which costs more than the file).
     const auto getInformation = ExtendedFileApi::Get().getFileInformationByHandleEx;
     FILE_STANDARD_INFO standard;
     if (getInformation && getInformation(file, FileStandardInfo, &standard, sizeof standard)) {
-        return static_cast<ULONGLONG>(standard.AllocationSize.QuadPart);
+        facts.names = standard.NumberOfLinks;
+        size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+        onDisk = static_cast<ULONGLONG>(standard.AllocationSize.QuadPart);
+    } else {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(file, &info)) return facts;
+        facts.names = info.nNumberOfLinks;
+        size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        DWORD high = 0;
+        SetLastError(NO_ERROR);
+        const DWORD low = GetCompressedFileSizeA(path.c_str(), &high);
+        onDisk = (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+                     ? size
+                     : (static_cast<ULONGLONG>(high) << 32) | low;
     }
-    DWORD high = 0;
-    SetLastError(NO_ERROR);
-    const DWORD low = GetCompressedFileSizeA(path.c_str(), &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return ~0ULL;
-    return (static_cast<ULONGLONG>(high) << 32) | low;
+    // A file that takes less room than its size has holes (or is compressed).
+    facts.mayHaveHoles =
+        (attributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) || onDisk < size;
+    return facts;
 }
 
-FileFacts InspectFile(const std::string& path, DWORD attributes) {
-    FileFacts facts;
+// The facts of a file before it may be opened for writing (a read-only one).
+FileFacts InspectPath(const std::string& path, DWORD attributes) {
     sx::UniqueFile probe(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING,
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr));
-    if (!probe) return facts;
-    facts.identity = CheckHandle(probe.get(), path);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(probe.get(), &info)) {
-        facts.names = info.nNumberOfLinks;
-        const ULONGLONG size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        facts.mayHaveHoles = (attributes & (FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED)) ||
-                             BytesOnDisk(probe.get(), path) < size;
+    return probe ? InspectHandle(probe.get(), path, attributes) : FileFacts();
+}
+
+// The file open for writing. With the right to delete as well when others
+// let us, so that the renames and the removal go through the handle (one
+// open for everything); without it when another program holds the file but
+// lets it be written, as the overwrite needs no more.
+struct WriteHandle {
+    sx::UniqueFile file;
+    bool canDelete = false;
+
+    bool Open(const std::string& path, bool read) {
+        const DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | (read ? GENERIC_READ : 0);
+        const DWORD flags = FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL;
+        if (ExtendedFileApi::Get().setFileInformationByHandle) {
+            file.reset(CreateFileA(path.c_str(), access | DELETE, FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, flags, nullptr));
+            canDelete = file.valid();
+            if (file) return true;
+        }
+        file.reset(CreateFileA(path.c_str(), access, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                               nullptr));
+        return file.valid();
     }
-    return facts;
+};
+
+// Renames an open file within its folder to a free scratch name; true with
+// `current` naming it now.
+bool RenameOpenFile(HANDLE file, std::string& current, const std::string& folder, unsigned& next) {
+    const auto setInformation = ExtendedFileApi::Get().setFileInformationByHandle;
+    const int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const std::string scratch = Shredix::ScratchName(std::string(), next++);
+        // A bare name renames the file in its own folder.
+        struct {
+            FILE_RENAME_INFO info;
+            WCHAR rest[16];
+        } rename = {};
+        rename.info.ReplaceIfExists = FALSE;
+        rename.info.RootDirectory = nullptr;
+        for (size_t i = 0; i < scratch.size(); ++i) rename.info.FileName[i] = scratch[i];
+        rename.info.FileNameLength = static_cast<DWORD>(scratch.size() * sizeof(WCHAR));
+        if (setInformation(file, FileRenameInfo, &rename, sizeof rename)) {
+            current = folder + scratch;
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+bool DeleteOpenFile(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return ExtendedFileApi::Get().setFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                             sizeof disposition) != FALSE;
+}
+
+unsigned& NextScratchNumber() {
+    static unsigned next = GetTickCount();
+    return next;
 }
 
 }  // namespace
@@ -101,40 +168,45 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
 
     const bool shortcut = IsShortcut(path);
     DWORD attributes = GetFileAttributesA(path.c_str());
-    FileFacts facts;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (!shortcut) return GetLastError();
         attributes = 0;
-    } else {
-        facts = InspectFile(path, attributes);
-        if (facts.identity == EntryIdentity::Link) {
+    }
+
+    // A read-only file is looked at before its attribute changes; any other
+    // through the handle that writes it.
+    FileFacts facts;
+    bool inspected = false;
+    auto refuse = [&](const FileFacts& found, WriteHandle* open) -> DWORD {
+        if (found.identity == EntryIdentity::Link) {
+            if (open) open->file.reset();
             DisposeOfLink(path);
             return kLinkCode;
         }
-        if (facts.names > 1) {
+        if (found.names > 1) {
             // The data lives on under the other names: only this one goes.
+            if (open) open->file.reset();
             return DeleteFileA(path.c_str()) ? kHardLinkCode : GetLastError();
         }
-    }
+        return 0;
+    };
     if (attributes & FILE_ATTRIBUTE_READONLY) {
+        facts = InspectPath(path, attributes);
+        inspected = true;
+        if (const DWORD code = refuse(facts, nullptr)) return code;
         if (!SetFileAttributesA(path.c_str(), 0)) return GetLastError();
     }
 
     // One open for all cycles; files the file system stores specially are
     // closed for their cluster overwrite at the start of every cycle.
     const bool special = (attributes & kStoredSpecially) != 0;
-    const DWORD access = GENERIC_WRITE | (facts.mayHaveHoles ? GENERIC_READ : 0);
-    sx::UniqueFile file;
+    WriteHandle handle;
     for (int cycle = 1; cycle <= passes; ++cycle) {
         if (special) {
-            file.reset();
+            handle.file.reset();
             OverwriteClusters(path);
         }
-        if (!file) {
-            file.reset(CreateFileA(path.c_str(), access, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr));
-        }
-        if (!file) {
+        if (!handle.file && !handle.Open(path, facts.mayHaveHoles)) {
             if (shortcut) {
                 // A shortcut held open by the shell still goes; it only counts
                 // as destroyed when it is really gone.
@@ -142,23 +214,42 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
             }
             return GetLastError();
         }
+        if (!inspected) {
+            facts = InspectHandle(handle.file.get(), path, attributes);
+            inspected = true;
+            if (const DWORD code = refuse(facts, &handle)) return code;
+            // Finding the stretches that hold data needs to read the file.
+            if (facts.mayHaveHoles && !handle.Open(path, true)) return GetLastError();
+        }
         LARGE_INTEGER size = {};
-        if (!GetFileSizeEx(file.get(), &size)) return GetLastError();
-        const ByteRanges ranges =
-            DataRanges(file.get(), static_cast<ULONGLONG>(size.QuadPart), facts.mayHaveHoles);
+        if (!GetFileSizeEx(handle.file.get(), &size)) return GetLastError();
+        const ByteRanges ranges = DataRanges(handle.file.get(), static_cast<ULONGLONG>(size.QuadPart),
+                                             facts.mayHaveHoles);
         ULONGLONG written = 0;
         SetLastError(0);
-        if (!OverwriteRanges(file.get(), ranges, written)) return LastErrorOr(ERROR_WRITE_FAULT);
+        if (!OverwriteRanges(handle.file.get(), ranges, written)) return LastErrorOr(ERROR_WRITE_FAULT);
         if (CancelRequested()) break;
     }
-    file.reset();
 
-    // Move the file through scratch names so that its name does not survive either.
+    // Move the file through scratch names so that its name does not survive
+    // either, then remove it: through the open handle where it allows that.
     std::string current = path;
     std::string folder;
     if (!FolderPart(path, folder)) folder = ".\\";
-    for (int rename = 0; rename < passes; ++rename) MoveToScratchName(current, folder);
-
+    const bool byHandle = handle.file && handle.canDelete;
+    for (int rename = 0; rename < passes; ++rename) {
+        if (byHandle) {
+            RenameOpenFile(handle.file.get(), current, folder, NextScratchNumber());
+        } else {
+            handle.file.reset();
+            MoveToScratchName(current, folder);
+        }
+    }
+    if (byHandle && DeleteOpenFile(handle.file.get())) {
+        handle.file.reset();
+        return 0;
+    }
+    handle.file.reset();
     if (!DeletePath(current)) return LastErrorOr(ERROR_ACCESS_DENIED);
     return 0;
 }
@@ -170,8 +261,7 @@ std::string Shredix::ScratchName(const std::string& folder, unsigned number) {
 }
 
 bool Shredix::MoveToScratchName(std::string& current, const std::string& folder) {
-    static unsigned next = GetTickCount();
-    return MoveToScratchName(current, folder, next);
+    return MoveToScratchName(current, folder, NextScratchNumber());
 }
 
 bool Shredix::MoveToScratchName(std::string& current, const std::string& folder, unsigned& next) {

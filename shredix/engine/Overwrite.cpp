@@ -20,14 +20,17 @@ PassBuffer::PassBuffer(unsigned long long longestWrite) {
         data_ = static_cast<unsigned char*>(
             VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     }
-    size_ = data_ ? size : 0;
+    capacity_ = data_ ? size : 0;
 }
 
 PassBuffer::~PassBuffer() {
     if (data_) VirtualFree(data_, 0, MEM_RELEASE);
 }
 
-void PassBuffer::Fill(int pattern) {
+void PassBuffer::Fill(int pattern, unsigned long long longestWrite) {
+    const unsigned long long wanted = (longestWrite + kSize - 1) / kSize * kSize;
+    size_ = wanted < kSize ? kSize : (wanted > capacity_ ? capacity_ : static_cast<size_t>(wanted));
+    if (capacity_ == 0) size_ = 0;
     if (size_ == 0) return;
     switch (pattern) {
     case 1:
@@ -146,6 +149,18 @@ bool WritePattern(HANDLE handle, const ByteRanges& ranges, const PassBuffer& pat
     return true;
 }
 
+namespace {
+
+// The buffer the overwrites of files share: made once, as large as it gets
+// (so memory stays the same whatever the file's size), and filled for as
+// much as each overwrite needs. The program works on one thread.
+PassBuffer& SharedPassBuffer() {
+    static PassBuffer buffer(PassBuffer::kLargest);
+    return buffer;
+}
+
+}  // namespace
+
 bool OverwriteRanges(HANDLE handle, const ByteRanges& ranges, ULONGLONG& bytesWritten) {
     ULONGLONG total = 0, longest = 0;
     for (const ByteRange& range : ranges) {
@@ -153,11 +168,11 @@ bool OverwriteRanges(HANDLE handle, const ByteRanges& ranges, ULONGLONG& bytesWr
         if (range.length > longest) longest = range.length;
     }
 
-    PassBuffer buffer(longest);
+    PassBuffer& buffer = SharedPassBuffer();
     bool lastFlushed = true;
     for (int pattern = 1; pattern <= 3; ++pattern) {
         bytesWritten = 0;
-        buffer.Fill(pattern);
+        buffer.Fill(pattern, longest);
         WritePattern(handle, ranges, buffer, bytesWritten);
         // Write-through is not honoured everywhere: a pattern is only on the
         // device once it has been flushed, and pages left dirty die with the

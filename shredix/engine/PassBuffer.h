@@ -36,12 +36,16 @@ public:
     PassBuffer(const PassBuffer&) = delete;
     PassBuffer& operator=(const PassBuffer&) = delete;
 
-    // Pattern 1: zeros, 2: 0xFF, 3: pseudo-random bytes seeded with the tick count.
-    void Fill(int pattern);
+    // Pattern 1: zeros, 2: 0xFF, 3: pseudo-random bytes seeded with the tick
+    // count; repeated over as much of the buffer as `longestWrite` needs.
+    void Fill(int pattern, unsigned long long longestWrite = kLargest);
     const unsigned char* data() const { return data_; }
+    // The bytes the last Fill made ready (whole periods).
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
 
 private:
     unsigned char* data_;
-    size_t size_;
+    size_t capacity_;
+    size_t size_ = 0;
 };

@@ -38,13 +38,14 @@ TEST(PassBuffer, IsAlignedAndRepeatsOneBlockOfThePattern) {
     for (unsigned long long longest : {1ull, 32768ull, 100000ull, 5ull << 20}) {
         PassBuffer buffer(longest);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % PassBuffer::kAlignment, 0u);
+        EXPECT_GE(buffer.capacity(), std::min<unsigned long long>(longest, PassBuffer::kLargest));
+        EXPECT_LE(buffer.capacity(), PassBuffer::kLargest) << "memory stays flat";
+        buffer.Fill(2, longest);
         EXPECT_EQ(buffer.size() % PassBuffer::kSize, 0u);
         EXPECT_GE(buffer.size(), std::min<unsigned long long>(longest, PassBuffer::kLargest));
-        EXPECT_LE(buffer.size(), PassBuffer::kLargest) << "memory stays flat";
-        buffer.Fill(2);
         EXPECT_EQ(buffer.data()[0], 0xFF);
         EXPECT_EQ(buffer.data()[buffer.size() - 1], 0xFF);
-        buffer.Fill(3);
+        buffer.Fill(3, longest);
         for (size_t at = PassBuffer::kSize; at < buffer.size(); at += PassBuffer::kSize) {
             ASSERT_EQ(std::memcmp(buffer.data(), buffer.data() + at, PassBuffer::kSize), 0);
         }
