@@ -73,7 +73,7 @@ bool EndsWithBackslash(const std::string& path) { return !path.empty() && path.b
 // stretch instead of three per block.
 class Stretch {
 public:
-    static const ULONGLONG kLength = 8ull << 20;
+    static const ULONGLONG kLength = 32ull << 20;
 
     void Begin(HANDLE file) {
         file_ = file;
