@@ -95,7 +95,11 @@ std::string CPageCustomItems::BrowseForFolder() {
 
 void CPageCustomItems::OnBrowseFolder() {
     const std::string folder = BrowseForFolder();
-    if (!folder.empty()) SetDlgItemTextA(hwnd_, IDC_ITEM_TEXT, (folder + "\\*.*").c_str());
+    if (folder.empty()) return;
+    // A drive's root already ends in its separator: "C:\*.*", not "C:\\*.*".
+    const char last = folder.back();
+    const std::string pattern = folder + ((last == '\\' || last == '/') ? "*.*" : "\\*.*");
+    SetDlgItemTextA(hwnd_, IDC_ITEM_TEXT, pattern.c_str());
 }
 
 void CPageCustomItems::OnBrowseFile() { BrowseForFiles("C:\\"); }
