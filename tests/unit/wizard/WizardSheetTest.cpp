@@ -31,7 +31,18 @@ TEST_F(WizardSheet, PagesInOrderWithTheirButtons) {
         seen.push_back({SheetCaption(), ShownButtons()});
         help.push_back(SheetButtonShown(kHelpButton));
     };
-    std::vector<Step> steps;
+    std::string welcome;
+    std::vector<Step> steps = {OnPage(kStep1), Do([&] {
+                                   EnumChildWindows(
+                                       Page(),
+                                       [](HWND child, LPARAM found) -> BOOL {
+                                           const std::string text = WindowText(child);
+                                           if (text.rfind("Welcome", 0) != 0) return TRUE;
+                                           *reinterpret_cast<std::string*>(found) = text;
+                                           return FALSE;
+                                       },
+                                       reinterpret_cast<LPARAM>(&welcome));
+                               })};
     for (const std::string& page : {kStep1, kStep2, kStep3, kStep4, kStep5}) {
         steps.push_back(OnPage(page));
         steps.push_back(Do(note));
@@ -52,6 +63,9 @@ TEST_F(WizardSheet, PagesInOrderWithTheirButtons) {
         {kStep4, middle}, {kStep3, middle}, {kStep2, middle}, {kStep1, first}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(help, std::vector<bool>(expected.size(), true));
+    EXPECT_EQ(welcome,
+              "Welcome to the Shredix Wizard. \n\nThis program will configure your preferences for Shredix "
+              "Auto-Cleaner,\nShredix Disk Wiper and Shredix Options.");
 }
 
 // Help on any page opens the installed help file; with no installation
