@@ -10,6 +10,8 @@ build=${SHREDIX_BUILD_DIR:-$root/build}
 
 . "$root/scripts/wine-session.sh"
 wine_session_fresh "$build/test-session"
+# The wizard's scheduling tests need the Task Scheduler running, as on Windows.
+wine_session_scheduler
 # Test programs that see the Windows 98 family.
 for exe in $(cd "$build" && find . -name '*_9x.exe' -printf '%f\n'); do wine_session_win98 "$exe"; done
 

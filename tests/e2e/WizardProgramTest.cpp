@@ -13,6 +13,7 @@
 
 #include "support/Install.h"
 #include "support/ProgramRun.h"
+#include "support/SchedulerService.h"
 #include "support/TestFiles.h"
 
 using namespace testsupport;
@@ -257,21 +258,6 @@ TEST_F(WizardProgram, RunStartsTheInstalledShredix) {
 }
 
 namespace {
-
-bool StartScheduler() {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = manager ? OpenServiceA(manager, "Schedule", SERVICE_START | SERVICE_QUERY_STATUS) : nullptr;
-    bool running = false;
-    if (service) {
-        StartServiceA(service, 0, nullptr);
-        SERVICE_STATUS status = {};
-        for (int i = 0; i < 100 && !running; ++i, Sleep(50))
-            running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-        CloseServiceHandle(service);
-    }
-    if (manager) CloseServiceHandle(manager);
-    return running;
-}
 
 std::string Narrow(LPWSTR text) {
     char narrow[512] = {};

@@ -1,6 +1,8 @@
 // Step 4's drive list and Step 5's security levels.
 #include "WizardDriver.h"
 
+#include "support/SchedulerService.h"
+
 using namespace wizardtest;
 
 namespace {
@@ -123,7 +125,15 @@ TEST_F(DisksPage, UnvisitedPageKeepsStoredDrives) {
     EXPECT_EQ(ProfileValues().at("Wipe Disk  1:"), String(absent));
 }
 
-class OptionsPage : public WizardTest {};
+// Every activation of Step 5 asks the Task Scheduler; with the service down
+// each question waits for Wine's start-up timeout, so it is started first.
+class OptionsPage : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        ASSERT_TRUE(testsupport::StartScheduler());
+    }
+};
 
 // The thirteen levels in their order; each stored code selects its entry, an
 // unknown code the first; a level chosen survives Back and Next; Finish
@@ -159,7 +169,7 @@ TEST_F(OptionsPage, SecurityLevels) {
               Do([&] { keptAfterBack = static_cast<int>(SendMessageA(combo(), CB_GETCURSEL, 0, 0)); }),
               Do([] { Press(PSBTN_BACK); }), OnPage(kStep4), Do([&sheet] { sheet.finish.passes = 4; }),
               Do([] { Press(PSBTN_NEXT); }), OnPage(kStep5), Do([] { Press(PSBTN_FINISH); })};
-    Script script(steps);
+    Script script(steps, 100000);
     RunSheet(sheet, script);
 
     EXPECT_EQ(items, texts);

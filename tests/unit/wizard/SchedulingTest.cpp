@@ -8,6 +8,7 @@
 
 #include "common/Format.h"
 #include "common/Owners.h"
+#include "support/SchedulerService.h"
 #include "wizard/TaskSchedule.h"
 
 using namespace wizardtest;
@@ -23,25 +24,6 @@ std::vector<Step> ToStep5() {
 std::vector<Step>& operator+=(std::vector<Step>& a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// Starts the Task Scheduler service (Wine starts it on demand only); true when it runs.
-bool StartScheduler() {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager) return false;
-    SC_HANDLE service = OpenServiceA(manager, "Schedule", SERVICE_START | SERVICE_QUERY_STATUS);
-    bool running = false;
-    if (service) {
-        StartServiceA(service, 0, nullptr);
-        SERVICE_STATUS status = {};
-        for (int i = 0; i < 100 && !running; ++i) {
-            running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-            if (!running) Sleep(50);
-        }
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return running;
 }
 
 struct Job {
@@ -152,7 +134,7 @@ protected:
     void SetUp() override {
         WizardTest::SetUp();
         CoInitialize(nullptr);
-        ASSERT_TRUE(StartScheduler());
+        ASSERT_TRUE(testsupport::StartScheduler());
         DeleteJob();
     }
     void TearDown() override {
