@@ -124,12 +124,12 @@ public:
         SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
         Sleep(150);
     }
-    void Type(const std::string& text) {
-        for (char c : text) {
+    void Type(const std::wstring& text) {
+        for (wchar_t c : text) {
             INPUT input[2] = {};
             for (INPUT& one : input) {
                 one.type = INPUT_KEYBOARD;
-                one.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+                one.ki.wScan = static_cast<WORD>(c);
                 one.ki.dwFlags = KEYEVENTF_UNICODE;
             }
             input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
@@ -212,7 +212,9 @@ TEST_F(WizardProgram, KeyboardOnlyFromWelcomeToFinish) {
     wizard.Key(VK_SPACE);
     ASSERT_TRUE(wizard.NextTo(kStep3));
     EXPECT_EQ(wizard.Focus(), 1021);  // the item box
-    wizard.Type("C:\\e2e\\*.log");
+    // Cyrillic letters: the wizard's active code page is UTF-8, so they reach
+    // the profile intact through the narrow functions.
+    wizard.Type(L"C:\\e2e\\\u043e\u0442\u0447\u0451\u0442*.log");
     wizard.Key('A', VK_MENU);  // &Add
     ASSERT_TRUE(wizard.NextTo(kStep4));
     EXPECT_EQ(wizard.Focus(), 1007);  // the drive list, on C:
@@ -228,7 +230,10 @@ TEST_F(WizardProgram, KeyboardOnlyFromWelcomeToFinish) {
 
     EXPECT_EQ(Number("My Temporary Files"), 0u);
     EXPECT_EQ(Number("My Temporary Internet Files"), 1u);
-    EXPECT_EQ(ReadText("Folder1"), "C:\\e2e\\*.log");
+    wchar_t item[256] = {};
+    DWORD size = sizeof item;
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvane Technologies\\Shredix", L"Folder1", RRF_RT_REG_SZ, nullptr, item, &size);
+    EXPECT_EQ(std::wstring(item), L"C:\\e2e\\\u043e\u0442\u0447\u0451\u0442*.log");
     EXPECT_EQ(ReadText("Folder2"), "(none)");
     EXPECT_EQ(ReadText("Wipe Disk  1:"), "C:");
     EXPECT_EQ(Number("Confirm"), 0u);
