@@ -1,5 +1,6 @@
 # Sourced: a private Wine prefix and X display for one run.
 #   wine_session_start DIR   creates DIR/prefix (fresh), starts Xvfb and the wineserver
+#   wine_session_scheduler   starts the Task Scheduler service
 #   wine_session_stop        ends both
 # Nothing here touches the caller's own prefix or home: HOME, XDG dirs and
 # WINEPREFIX all live under DIR. WINE_SESSION_KEEP_DISPLAY=1 uses the caller's
@@ -92,6 +93,20 @@ wine_session_fresh() {
 wine_session_win98() {
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v Version /t REG_SZ /d win98 /f \
     </dev/null >/dev/null 2>&1
+}
+
+# Starts the Task Scheduler service, which Windows runs at boot and Wine only
+# on demand. Right after a prefix boots, its service manager is still busy
+# with its own services and the first starts fail; quiet pauses between
+# tries let it finish.
+wine_session_scheduler() {
+  local i
+  for i in $(seq 1 40); do
+    wine net start schedule </dev/null >/dev/null 2>&1 || true
+    wine sc query schedule </dev/null 2>/dev/null | grep -q RUNNING && return 0
+    sleep 2
+  done
+  echo "wine_session_scheduler: the Task Scheduler service did not start" >&2
 }
 
 wine_session_stop() {

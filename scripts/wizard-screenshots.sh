@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of SXWIZARD.EXE under a private Xvfb: the five
+# pages and the schedule dialog, written to docs/ (wizard-*.png). The profile
+# and the browser profiles shown are made up for the pictures.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SHREDIX_BUILD_DIR:-$root/build}
+out=${1:-$root/docs}
+
+"$root/scripts/deps.sh"
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null || { apt-get install -y -qq xdotool imagemagick >/dev/null; break; }
+done
+"$root/scripts/build.sh" >/dev/null
+
+. "$root/scripts/wine-session.sh"
+wine_session_fresh "$build/wizard-screenshot-session"
+wine_session_scheduler
+mkdir -p "$out"
+
+. "$root/scripts/profile.sh"
+set_install_folder "$build/bin"
+profile Confirm 1
+profile UI 1
+profile Log 1
+profile Passes 3
+profile "My Cookies" 1
+profile "My History" 1
+profile "My Run History" 1
+text() {
+  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_SZ /d "$2" /f \
+    >/dev/null 2>&1 </dev/null
+}
+text Folder1 'C:\Users\Public\Downloads\*.tmp'
+text Folder2 'C:\Work\drafts\*.bak'
+text Folder3 'C:\Work\old-report.doc'
+text 'Wipe Disk  1:' 'C:'
+
+# Firefox and Opera profiles, so that their buttons show their glyphs.
+user_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData | grep -v /Public/ | head -n 1)
+firefox=$user_dir/Roaming/Mozilla/Firefox/Profiles/demo.default
+opera=$user_dir/Roaming/Opera/Opera7/profile
+mkdir -p "$firefox" "$user_dir/Local/Mozilla/Firefox/Profiles/demo.default/Cache" "$opera/Cache4"
+touch "$firefox/cookies.txt" "$firefox/history.dat" "$firefox/bookmarks.html" "$opera/cookies4.dat" "$opera/opera.dir"
+
+# window_of TITLE: waits for a window and prints its id.
+window_of() {
+  local id
+  for _ in $(seq 1 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "no window '$1'; windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" ",")" >&2; return 1
+}
+# shoot TITLE FILE: once the window has settled, captures it.
+shoot() {
+  local id
+  for _ in 1 2 3 4 5; do
+    sleep 0.7
+    id=$(window_of "$1") && import -window "$id" "$out/$2" 2>/dev/null && { echo "wrote $out/$2"; return; }
+  done
+  echo "could not capture '$1'" >&2; return 1
+}
+
+wine "$build/bin/SXWIZARD.EXE" </dev/null >/dev/null 2>&1 &
+wizard=$!
+shoot "Step 1: Welcome to Shredix" wizard-welcome.png
+xdotool key Return
+shoot "Step 2: Shredix Auto-Cleaner - System Folders" wizard-folders.png
+xdotool key Return
+shoot "Step 3: Shredix Auto-Cleaner - Custom Items" wizard-items.png
+xdotool key Return
+shoot "Step 4: Shredix Auto-Cleaner - Disk Wiper" wizard-drives.png
+xdotool key Return
+window_of "Step 5: Shredix Options" >/dev/null
+sleep 1
+xdotool key alt+r
+shoot "Schedule Shredix Auto-Cleaner" wizard-schedule.png
+xdotool key Return
+shoot "Step 5: Shredix Options" wizard-options.png
+xdotool key Escape
+wait "$wizard" 2>/dev/null || true

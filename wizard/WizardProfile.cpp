@@ -1,0 +1,3 @@
+#include "wizard/WizardProfile.h"
+
+ShredixConfig theProfile;
