@@ -190,6 +190,7 @@ std::string ShredixConfig::GetMediaPlayerItem() {
 }
 
 std::string ShredixConfig::GetAutoCompleteItem() {
+    if (ieVersion == 0) ProbeIeVersion();
     return ieVersion < 50 ? std::string() : std::string(kAutoCompleteItem);
 }
 

@@ -184,14 +184,16 @@ ShredixConfig::ShredixConfig()
       netscapeFound(FALSE),
       firefoxFound(FALSE),
       operaFound(FALSE),
-      ieVersion(20),
+      ieVersion(0),
       shGetSpecialFolderPath(nullptr),
       shGetSpecialFolderLocation(nullptr),
       shGetPathFromIDList(nullptr),
       shellExecute(nullptr),
       shDeleteKey(nullptr) {
     BindShellFunctions();
-    ProbeIeVersion();
+    // The Internet Explorer version is probed when it is first needed
+    // (GetAutoCompleteItem): asking the libraries loads the common controls,
+    // which costs a program that only shreds a file more than its work.
 }
 
 // The owners free both shell libraries.

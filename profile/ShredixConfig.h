@@ -125,7 +125,7 @@ public:
     BOOL netscapeFound;
     BOOL firefoxFound;
     BOOL operaFound;
-    int ieVersion;
+    int ieVersion;  // 0 until probed (ProbeIeVersion, on first need)
 
     sx::UniqueModule shellLibrary;
     sx::UniqueModule shlwapiLibrary;

@@ -118,6 +118,8 @@ TEST(IeVersion, WineReportsSixFromItsLibraries) {
     EXPECT_EQ(0u, ShredixConfig::GetDllVersion("NOSUCHLIBRARY.DLL"));
 
     ShredixConfig config;
+    EXPECT_EQ(0, config.ieVersion) << "probed when first needed";
+    EXPECT_EQ("My Auto-Complete History", config.GetAutoCompleteItem());
     EXPECT_EQ(60, config.ieVersion);
     config.ieVersion = 0;
     config.ProbeIeVersion();
