@@ -14,6 +14,7 @@ have_cmd cmake || need+=(cmake)
 have_cmd mkfs.ext2 || need+=(e2fsprogs)
 have_cmd mkntfs || need+=(ntfs-3g)
 have_cmd fls || need+=(sleuthkit)
+have_cmd python3 || need+=(python3)
 # The setup (NSIS), the help file (Free Pascal's chmcmd) and its check (7-Zip).
 have_cmd makensis || need+=(nsis)
 have_cmd chmcmd || need+=(fp-utils)

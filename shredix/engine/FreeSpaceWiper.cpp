@@ -10,6 +10,7 @@
 #include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -65,15 +66,17 @@ bool EndsWithBackslash(const std::string& path) { return !path.empty() && path.b
 
 // The bytes of one fill file that got their zeros and wait for the other two
 // patterns. The zeros go out block by block, so a block that does not fit is
-// found at once; once a stretch of some MiB is written (or the block size
-// changes, or the file is done) the zeros are flushed, then 0xFF is written
-// over the whole stretch and flushed, then the random pattern, and flushed.
-// The device sees what one three-pattern write per block would give it,
-// each pattern there before the next one starts, for a few flushes per
-// stretch instead of three per block.
+// found at once; once a stretch of some hundred MiB is written (or the block
+// size changes, or the file is done) the zeros are flushed, then 0xFF is
+// written over the whole stretch and flushed, then the random pattern, and
+// flushed. The device sees what one three-pattern write per block would give
+// it, each pattern there before the next one starts, for three flushes per
+// stretch instead of three per block. The user is asked whether to go on
+// after every block of the other two patterns too, as after every block of
+// zeros.
 class Stretch {
 public:
-    static const ULONGLONG kLength = 32ull << 20;
+    static const ULONGLONG kLength = 256ull << 20;
 
     void Begin(HANDLE file) {
         file_ = file;
@@ -85,30 +88,35 @@ public:
     void Grow(ULONGLONG bytes) { length_ += bytes; }
     bool Full() const { return length_ >= kLength; }
 
-    // The other two patterns over the stretch; the file stands after it again.
-    void Complete() {
-        if (!file_) return;
+    // The other two patterns over the stretch; the file stands after it
+    // again. False when the user cancelled on the way: the rest of the
+    // stretch is left as it is, and the file goes anyway.
+    bool Complete(Shredix& engine) {
+        if (!file_) return true;
         FlushFileBuffers(file_);
-        if (length_ > 0) {
-            const ByteRanges stretch{{start_, length_}};
-            for (int pattern = 2; pattern <= 3; ++pattern) {
-                buffer_.Fill(pattern);
+        bool goOn = true;
+        for (int pattern = 2; pattern <= 3 && goOn && length_ > 0; ++pattern) {
+            buffer_.Fill(pattern, kLargeBlock);
+            for (ULONGLONG done = 0; done < length_ && goOn; done += kLargeBlock) {
+                const ULONGLONG block = (std::min)(static_cast<ULONGLONG>(kLargeBlock), length_ - done);
                 ULONGLONG written = 0;
-                WritePattern(file_, stretch, buffer_, written);
-                FlushFileBuffers(file_);
+                WritePattern(file_, ByteRanges{{start_ + done, block}}, buffer_, written);
+                goOn = !engine.CancelRequested();
             }
-            LARGE_INTEGER end;
-            end.QuadPart = static_cast<LONGLONG>(start_ + length_);
-            SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
+            FlushFileBuffers(file_);
         }
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(start_ + length_);
+        SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
         Begin(file_);
+        return goOn;
     }
 
 private:
     HANDLE file_ = nullptr;
     ULONGLONG start_ = 0;
     ULONGLONG length_ = 0;
-    PassBuffer buffer_{PassBuffer::kLargest};
+    PassBuffer buffer_{kLargeBlock};
 };
 
 // Step 2: fills the drive through fill files in its root until a block of
@@ -151,10 +159,10 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
         // A short write is how some file systems say the disk is full before
         // they fail outright: either way the rest is tried in smaller blocks.
         if (!whole || written != blockSize) {
-            stretch.Complete();
+            if (!stretch.Complete(engine)) return false;
             blockSize >>= 1;
         } else if (stretch.Full()) {
-            stretch.Complete();
+            if (!stretch.Complete(engine)) return false;
         }
         bytesInFile += static_cast<DWORD>(written & 0xFFFFFFFF);
 
@@ -171,7 +179,7 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
 
         if (bytesInFile >= seams.fillFileLimit) {
             if (blockSize <= 1) break;
-            stretch.Complete();
+            if (!stretch.Complete(engine)) return false;
             bytesInFile = 0;
             sx::UniqueFile next = Shredix::CreateFillFile(root, fillCounter);
             if (!next) {
@@ -182,8 +190,7 @@ bool FillFreeSpace(Shredix& engine, char letter, FillFileList& handles, DWORD& r
             stretch.Begin(handles.handle(handles.size() - 1));
         }
     }
-    stretch.Complete();
-    return true;
+    return stretch.Complete(engine);
 }
 
 // The zeros of one block at the file's position (the first pattern; Stretch

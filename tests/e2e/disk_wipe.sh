@@ -8,6 +8,12 @@
 #                wipe is gone (a user's Xmas.tmp and xmas.tmp stay), a link
 #                to a folder outside the drive is not followed, no fill file is
 #                left and the free space is what it was.
+#   raw_full     an ext2 image (F:) whose free space is more than one of the
+#                wiper's 256 MiB stretches, nearly all of it full of marker
+#                bytes before the wipe: the last stretch ends where the disk is
+#                full. Afterwards the raw image holds no marker byte, and every
+#                block the markers were in ends with the last pattern (random:
+#                neither all zeros nor all FF).
 #   disk_full    a size-limited tmpfs (U:), wiped through `SHREDIX.EXE U:\`:
 #                the disk really fills up (a short write, then "disk full") and
 #                every byte comes back.
@@ -90,6 +96,55 @@ case "$scenario" in
       echo "markers of $tag left in the raw image after the wipe: $n"
       [ "$n" -eq 0 ] || fail "markers of $tag survived the wipe"
     done
+    ;;
+
+  raw_full)
+    image=$work/full.img
+    mnt=$work/mnt
+    mount_ext2 "$image" "$mnt" 320M
+    map f "$mnt"
+    head -c 100000 /dev/urandom >"$mnt/keep.bin"; keep "$mnt/keep.bin"
+    # Nearly every free block gets marker bytes (the rest holds the file's own
+    # block lists), then is freed the plain way.
+    free_kib=$(( $(free_bytes "$mnt") / 1024 ))
+    [ "$free_kib" -gt $(( 260 * 1024 )) ] || fail "only $free_kib KiB free: not more than one stretch"
+    plant "$mnt/secret.bin" full $(( free_kib * 98 / 100 ))
+    sync
+    debugfs -R "blocks /secret.bin" "$image" 2>/dev/null | tr ' ' '\n' | grep -v '^$' >"$work/blocks"
+    echo "blocks of the marked file: $(wc -l <"$work/blocks")"
+    rm "$mnt/secret.bin"
+    sync
+    n=$(marks "$image" full)
+    echo "marker lines in the raw image after a plain delete: $n"
+    [ "$n" -gt 0 ] || fail "a plain delete left no markers; the check would prove nothing"
+    free_before=$(free_bytes "$mnt")
+    folders_before=$(folder_bytes "$mnt")
+
+    run_shredix 'F:'
+
+    check_kept
+    left=$(fill_files "$mnt")
+    [ -z "$left" ] || fail "fill files left: $left"
+    growth=$(( $(folder_bytes "$mnt") - folders_before ))
+    [ "$(free_bytes "$mnt")" -eq $(( free_before - growth )) ] || fail "free space not given back"
+    sync
+    umount "$mnt"
+    n=$(marks "$image" full)
+    echo "marker lines left in the raw image after the wipe: $n"
+    [ "$n" -eq 0 ] || fail "$n marker lines survived the wipe"
+    python3 - "$image" "$work/blocks" <<'PY' || fail "freed blocks did not end with the random pattern"
+import sys
+image = open(sys.argv[1], 'rb')
+blocks = [int(b) for b in open(sys.argv[2])]
+plain = 0
+for b in blocks:
+    image.seek(b * 1024)
+    data = image.read(1024)
+    if data in (bytes(1024), b'\xff' * 1024):
+        plain += 1
+print(f"freed blocks holding only zeros or only FF: {plain} of {len(blocks)}")
+sys.exit(1 if plain or not blocks else 0)
+PY
     ;;
 
   disk_full)

@@ -698,6 +698,32 @@ TEST_F(WipeDrive, CancelInStep2GoesStraightToStep4) {
     EXPECT_EQ(drive.FreeBytes(), freeBefore);
 }
 
+// The FF and random patterns follow the zeros over a whole stretch; the user
+// is asked after each of their blocks too, so a cancel there also ends step 2.
+TEST_F(WipeDrive, CancelWhileTheLaterPatternsAreWrittenEndsStepTwo) {
+    FileSystemObjectScript ntfs;
+    UseFakeFileSystemObject fake(ntfs);
+    const ULONGLONG freeBefore = drive.FreeBytes();
+    int calls = 0;
+    // Three blocks of zeros, then a full disk: the stretch is completed.
+    Blocks().write = [&](HANDLE, ULONGLONG length, ULONGLONG& written) {
+        written = ++calls <= 3 ? length : 0;
+        return calls <= 3;
+    };
+    RecordingEngine engine;
+    // Polls 1-4 come before each block of zeros; 5-7 after each FF block.
+    engine.cancelAtPoll = 6;
+    EXPECT_EQ(engine.WipeDriveFreeSpace(letter), 0u);
+
+    EXPECT_EQ(engine.polls, 6) << "no block was written after the cancel";
+    EXPECT_EQ(Blocks().sizes, (std::vector<DWORD>{65536, 65536, 65536, 65536}));
+    EXPECT_TRUE(engine.ProgressStartingWith("Step 3").empty());
+    EXPECT_EQ(engine.ProgressStartingWith("Step 4").size(), 1u);
+    EXPECT_EQ(engine.calls.back(), (Call{"end", 1, "blocks"}));
+    EXPECT_TRUE(TestDrive::FillFilesBelow(root).empty());
+    EXPECT_EQ(drive.FreeBytes(), freeBefore);
+}
+
 TEST_F(WipeDrive, CancelInStep1CreatesNoFillFile) {
     RecordingEngine engine;
     engine.stopAtVisit = 1;
