@@ -330,13 +330,21 @@ bool Shredix::SweepFolder(const std::string& path, int& folderCount) {
 
 sx::UniqueFile Shredix::CreateFillFile(const std::string& folder, int& fillCounter) {
     const char* format = EndsWithBackslash(folder) ? "%sX%05d.tmp" : "%s\\X%05d.tmp";
-    std::string name;
-    do {
+    // CREATE_NEW refuses a name in use (and never opens what a link points
+    // to); only then is the name looked up, to tell a name in use from a
+    // failure that the next name would meet too.
+    for (;;) {
         ++fillCounter;
-        name = Format(format, folder.c_str(), fillCounter);
-    } while (PathExists(name) && fillCounter < kLastFillCounter);
-    return sx::UniqueFile(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, kFillFileFlags, nullptr));
+        const std::string name = Format(format, folder.c_str(), fillCounter);
+        sx::UniqueFile file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, kFillFileFlags, nullptr));
+        if (file || fillCounter >= kLastFillCounter) return file;
+        const DWORD error = GetLastError();
+        if (!PathExists(name)) {
+            SetLastError(error);
+            return file;
+        }
+    }
 }
 
 DWORD Shredix::CountFreeBlocks(const std::string& root, DWORD blockSize) {
