@@ -199,7 +199,7 @@ ShredixConfig::ShredixConfig()
 // The owners free both shell libraries.
 ShredixConfig::~ShredixConfig() = default;
 
-bool ShredixConfig::Load(std::string& error) {
+bool ShredixConfig::Load(std::string& error, bool withItems) {
     sx::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, KEY_READ, key.put()) !=
             ERROR_SUCCESS &&
@@ -219,27 +219,29 @@ bool ShredixConfig::Load(std::string& error) {
     DWORD number = 0;
     passes = ReadNumber(k, "Passes", number) ? static_cast<int>(number) : 1;
 
-    cleanTempFiles = ReadFolderFlag(k, "My Temporary Files", TRUE, GetTempFolder());
-    cleanTempInternetFiles =
-        ReadFolderFlag(k, "My Temporary Internet Files", TRUE, GetTempInternetFilesFolder());
-    cleanRecycleBin = ReadFlag(k, "My Recycle Bin", FALSE);
-    cleanCookies = ReadFolderFlag(k, "My Cookies", FALSE, GetCookiesFolder());
-    cleanFavorites = ReadFolderFlag(k, "My Favorites", FALSE, GetFavoritesFolder());
-    cleanHistory = ReadFolderFlag(k, "My History", FALSE, GetHistoryFolder());
-    cleanRecentFiles = ReadFolderFlag(k, "My Recently Used Files", FALSE, GetRecentFolder());
-    cleanPictures = ReadFolderFlag(k, "My Pictures", FALSE, GetPicturesFolder());
-    cleanMediaPlayerList = ReadFlag(k, "My Recent Media Player List", FALSE);
-    cleanAutoComplete = ReadFlag(k, "My Auto-Complete History", FALSE);
-    cleanRunHistory = ReadFlag(k, "My Run History", FALSE);
-    cleanFindFileHistory = ReadFlag(k, "My Find File History", FALSE);
-    cleanFindComputerHistory = ReadFlag(k, "My Find Computer History", FALSE);
-    cleanNetworkPlaces = ReadFlag(k, "My Network Places History", FALSE);
+    if (withItems) {
+        cleanTempFiles = ReadFolderFlag(k, "My Temporary Files", TRUE, GetTempFolder());
+        cleanTempInternetFiles =
+            ReadFolderFlag(k, "My Temporary Internet Files", TRUE, GetTempInternetFilesFolder());
+        cleanRecycleBin = ReadFlag(k, "My Recycle Bin", FALSE);
+        cleanCookies = ReadFolderFlag(k, "My Cookies", FALSE, GetCookiesFolder());
+        cleanFavorites = ReadFolderFlag(k, "My Favorites", FALSE, GetFavoritesFolder());
+        cleanHistory = ReadFolderFlag(k, "My History", FALSE, GetHistoryFolder());
+        cleanRecentFiles = ReadFolderFlag(k, "My Recently Used Files", FALSE, GetRecentFolder());
+        cleanPictures = ReadFolderFlag(k, "My Pictures", FALSE, GetPicturesFolder());
+        cleanMediaPlayerList = ReadFlag(k, "My Recent Media Player List", FALSE);
+        cleanAutoComplete = ReadFlag(k, "My Auto-Complete History", FALSE);
+        cleanRunHistory = ReadFlag(k, "My Run History", FALSE);
+        cleanFindFileHistory = ReadFlag(k, "My Find File History", FALSE);
+        cleanFindComputerHistory = ReadFlag(k, "My Find Computer History", FALSE);
+        cleanNetworkPlaces = ReadFlag(k, "My Network Places History", FALSE);
+    }
 
     ReadList(k, CustomItemValueName, customItems);
     ReadList(k, WipeDriveValueName, wipeDrives);
     key.reset();
 
-    DiscoverBrowserProfiles();
+    if (withItems) DiscoverBrowserProfiles();
     return true;
 }
 

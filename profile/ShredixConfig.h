@@ -49,8 +49,12 @@ public:
     ShredixConfig& operator=(const ShredixConfig&) = delete;
 
     // Reads the profile; false (with the error text) only when the user key
-    // can neither be opened nor created.
-    bool Load(std::string& error);
+    // can neither be opened nor created. Without `withItems` the Auto-Cleaner's
+    // items keep their defaults and the browsers' profiles are not looked for:
+    // whether an item is on depends on where the shell keeps its folder, and
+    // finding them all costs a run that only shreds a path or wipes a drive
+    // more than its own work.
+    bool Load(std::string& error, bool withItems = true);
     // Writes every stored setting and both lists and shows or hides the
     // desktop Can; false with the error text at the first failure.
     bool Save(std::string& error);

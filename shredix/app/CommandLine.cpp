@@ -62,7 +62,10 @@ int RunShredix(const std::string& argument) {
     ShredixConfig config;
     ShredixGUI gui;
     ShredixApp app(config, gui, log);
-    if (!app.Initialize()) return -1;
+    const Command command = ClassifyArgument(argument);
+    const bool autoCleaner =
+        command == Command::AutoCleaner || command == Command::UnattendedAutoCleaner;
+    if (!app.Initialize(autoCleaner)) return -1;
     RunCommand(app, gui, argument);
     return 0;
 }

@@ -44,9 +44,9 @@ ShredixApp::ShredixApp(ShredixConfig& config, ShredixUI& ui, XLog& log)
 
 ShredixApp::~ShredixApp() = default;
 
-bool ShredixApp::Initialize() {
+bool ShredixApp::Initialize(bool withItems) {
     std::string error;
-    if (!config.Load(error)) {
+    if (!config.Load(error, withItems)) {
         XLog::Write(error);
         ui.ShowMessage(error);
         return false;

@@ -37,7 +37,9 @@ public:
     bool CancelRequested() override;
     void NoteLinkLeft(const std::string& link, const std::string& target) override;
 
-    bool Initialize();
+    // Reads the profile (the Auto-Cleaner's items only `withItems`) and
+    // starts COM for the progress dialog.
+    bool Initialize(bool withItems = true);
     static bool CheckPathLength(const std::string& path);
     bool CheckPathExists(const std::string& path);
 

@@ -141,6 +141,32 @@ TEST_F(ProfileTest, LoadCreatesMissingKeyAndAppliesEveryDefault) {
     EXPECT_TRUE(config.wipeDrives.empty());
 }
 
+// A run that shreds a path or wipes a drive reads the options and the lists;
+// the Auto-Cleaner's items keep their defaults, whatever is stored.
+TEST_F(ProfileTest, LoadWithoutItemsReadsOnlyTheOptionsAndLists) {
+    CreateUserKey();
+    for (const FlagField& f : kFlags) PutUserNumber(f.valueName, f.defaultValue ? 0 : 1);
+    PutUserNumber("Passes", 7);
+    PutUserText(CustomItemValueName(1), "C:\\custom");
+    PutUserText(WipeDriveValueName(1), "D:");
+
+    ShredixConfig config;
+    std::string error;
+    ASSERT_TRUE(config.Load(error, false)) << error;
+    const std::vector<std::string> options = {"Confirm", "UI", "Log", "Can", "Close Browser"};
+    for (const FlagField& f : kFlags) {
+        bool option = false;
+        for (const std::string& name : options) option = option || name == f.valueName;
+        EXPECT_EQ(option ? !f.defaultValue : f.defaultValue, config.*f.field) << f.valueName;
+    }
+    EXPECT_EQ(7, config.passes);
+    EXPECT_EQ(std::vector<std::string>{"C:\\custom"}, config.customItems);
+    EXPECT_EQ(std::vector<std::string>{"D:"}, config.wipeDrives);
+
+    ASSERT_TRUE(config.Load(error)) << error;
+    EXPECT_EQ(FALSE, config.cleanTempFiles) << "the full load reads the items";
+}
+
 // Each boolean alone switched away from its default, so that a value written
 // or read under another setting's name shows.
 TEST_F(ProfileTest, EachSettingRoundTripsUnderItsOwnName) {
