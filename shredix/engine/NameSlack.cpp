@@ -10,6 +10,7 @@
 // for the remainder of each block and short ones for the last gaps: an ext2
 // entry is at least 12 bytes, so no more than 8 bytes of a gap can stay as
 // they were.
+#include "shredix/engine/NameSlack.h"
 #include "shredix/engine/Shredix.h"
 
 #include <algorithm>
@@ -57,16 +58,6 @@ void FlushFolder(const std::string& folder) {
     if (handle) FlushFileBuffers(handle.get());
 }
 
-// A scratch name of `length` characters: X, four hexadecimal digits of the
-// number, then X up to the length (nothing of any name it replaces).
-std::string FillName(size_t length, unsigned number) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", number & 0xFFFF);
-    std::string name = std::string("X") + digits;
-    name.resize(std::max<size_t>(length, 1), 'X');
-    return name;
-}
-
 // NTFS keeps a small folder's entries in the folder's own record; once they
 // outgrow it they move out, and the record keeps the bytes they had. A named
 // stream of the folder, written and removed again, grows the record over
@@ -94,6 +85,15 @@ void RefreshFolderRecord(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string FillName(size_t length, unsigned number) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", number & 0xFFFF);
+    const size_t width = length >= 5 ? 4 : (length >= 2 ? length - 1 : 0);
+    std::string name = std::string("X") + (digits + 4 - width);
+    name.resize(std::max<size_t>(length, 1), 'X');
+    return name;
+}
 
 void Shredix::ClearNameSlack(const std::string& folder, const std::vector<size_t>& lostNames) {
     if (lostNames.empty()) return;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/Owners.h"
+#include "shredix/engine/NameSlack.h"
 #include "shredix/engine/Platform.h"
 #include "shredix/engine/Shredix.h"
 #include "support/TestFiles.h"
@@ -148,6 +151,22 @@ TEST(ScratchName, MovesToTheNextFreeNameThatSaysNothingOfTheOldOne) {
     EXPECT_FALSE(Exists(folder + "Love letter to Anna.doc"));
     for (const char* taken : {"XFFFE.TMP", "XFFFF.TMP", "X0000.TMP", "X0001.TMP"}) {
         EXPECT_EQ(ReadBytes(folder + taken), "taken") << taken;
+    }
+}
+
+// The entries that take up a folder's free space: exactly as long as asked,
+// only X and hexadecimal digits, and a different name for each of many
+// consecutive numbers at every length (a taken name costs a refused create).
+TEST(FillName, ExactLengthNothingButScratchAndDistinctForConsecutiveNumbers) {
+    for (size_t length : {size_t(4), size_t(5), size_t(16), size_t(60), size_t(255)}) {
+        std::set<std::string> names;
+        for (unsigned n = 0xFFF0; n < 0xFFF0 + 256; ++n) {
+            const std::string name = FillName(length, n);
+            ASSERT_EQ(name.size(), length);
+            EXPECT_EQ(name.find_first_not_of("X0123456789ABCDEF"), std::string::npos) << name;
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), 256u) << "length " << length;
     }
 }
 
