@@ -5,7 +5,6 @@
 
 #include "common/Format.h"
 
-#include "shredix/engine/ByteRanges.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
@@ -92,27 +91,36 @@ public:
     // again. False when the user cancelled on the way: the rest of the
     // stretch is left as it is, and the file goes anyway.
     bool Complete(Shredix& engine) {
-        if (!file_) return true;
+        // Nothing written since the last flush: nothing to add.
+        if (!file_ || length_ == 0) return true;
         FlushFileBuffers(file_);
         bool goOn = true;
-        for (int pattern = 2; pattern <= 3 && goOn && length_ > 0; ++pattern) {
+        for (int pattern = 2; pattern <= 3 && goOn; ++pattern) {
             buffer_.Fill(pattern, kLargeBlock);
+            SeekTo(start_);
             for (ULONGLONG done = 0; done < length_ && goOn; done += kLargeBlock) {
-                const ULONGLONG block = (std::min)(static_cast<ULONGLONG>(kLargeBlock), length_ - done);
-                ULONGLONG written = 0;
-                WritePattern(file_, ByteRanges{{start_ + done, block}}, buffer_, written);
+                const DWORD block =
+                    static_cast<DWORD>((std::min)(static_cast<ULONGLONG>(kLargeBlock), length_ - done));
+                DWORD written = 0;
+                if (!WriteFile(file_, buffer_.data(), block, &written, nullptr) || written != block) {
+                    SeekTo(start_ + done + block);
+                }
                 goOn = !engine.CancelRequested();
             }
             FlushFileBuffers(file_);
         }
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(start_ + length_);
-        SetFilePointerEx(file_, end, nullptr, FILE_BEGIN);
+        SeekTo(start_ + length_);
         Begin(file_);
         return goOn;
     }
 
 private:
+    void SeekTo(ULONGLONG offset) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        SetFilePointerEx(file_, at, nullptr, FILE_BEGIN);
+    }
+
     HANDLE file_ = nullptr;
     ULONGLONG start_ = 0;
     ULONGLONG length_ = 0;
@@ -203,10 +211,11 @@ bool WriteZeroBlock(HANDLE file, ULONGLONG length, ULONGLONG& bytesWritten) {
         filled = true;
     }
     bytesWritten = 0;
-    LARGE_INTEGER zero = {}, at = {};
-    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return false;
-    return WritePattern(file, ByteRanges{{static_cast<ULONGLONG>(at.QuadPart), length}}, zeros,
-                        bytesWritten);
+    if (length > zeros.size()) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, zeros.data(), static_cast<DWORD>(length), &written, nullptr);
+    bytesWritten = written;
+    return ok && written == length;
 }
 
 }  // namespace
