@@ -3,7 +3,8 @@
 # overwriting the free space of the same drive: a loop-mounted ext2 image of
 # 256 MiB (quick mode 64 MiB), mapped as Wine drive B:. Interleaved rounds
 # (3 by default), every timing, medians, and the ratio the goal is stated in:
-#   SHREDIX.EXE B:      3 patterns (00, FF, random) per block, synced after each
+#   SHREDIX.EXE B:      3 patterns (00, FF, random) over every free block, each
+#                       on the device before the next starts
 #   dd, 3 patterns      zeros until the disk is full, then FF and random over
 #                       the same file, fsync after each; then removed (floor)
 #   sfill -l -I         secure-delete, 2 patterns (FF, random), free blocks only
