@@ -5,32 +5,18 @@
 #include <objbase.h>
 #include <urlhist.h>
 
-#include "common/Format.h"
+#include "shredix/cleaners/NumberedValues.h"
 
 namespace {
 
 const char kTypedUrlsKey[] = "Software\\Microsoft\\Internet Explorer\\TypedURLs";
 
-// Deletes url1, url2, ... up to the first value that is missing or longer
-// than a typed address can be.
-void DeleteTypedUrls() {
-    sx::UniqueKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTypedUrlsKey, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
-        return;
-    for (int n = 1;; ++n) {
-        const std::string name = Format("url%d", n);
-        BYTE data[255];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, data, &size) != ERROR_SUCCESS)
-            break;
-        RegDeleteValueA(key.get(), name.c_str());
-    }
-}
-
 }  // namespace
 
 bool ShredixApp::ClearHistoryStore() {
-    DeleteTypedUrls();
+    // url1, url2, ... up to the first that is missing or longer than a typed
+    // address can be.
+    DeleteNumberedValues(kTypedUrlsKey, "url%d", 1);
 
     CoInitialize(nullptr);
     sx::ComPtr<IUrlHistoryStg2> history;

@@ -3,6 +3,7 @@
 #include "shredix/app/ShredixApp.h"
 
 #include "common/Format.h"
+#include "shredix/cleaners/NumberedValues.h"
 
 namespace {
 
@@ -11,13 +12,13 @@ const char kExplorerKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explo
 const char kSearchBarKey[] =
     "Software\\Microsoft\\Internet Explorer\\Explorer Bars\\{C4EE31F3-4768-11D2-BE5C-00A0C9A83DA1}";
 
-// Deletes the values nameFormat with 0, 1, 2, ... up to the first that is
-// missing or does not fit 255 bytes. The key stays.
-void DeleteNumberedValues(const std::string& keyPath, const char* nameFormat) {
+}  // namespace
+
+void DeleteNumberedValues(const std::string& keyPath, const char* nameFormat, int first) {
     sx::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
         return;
-    for (int n = 0;; ++n) {
+    for (int n = first;; ++n) {
         const std::string name = Format(nameFormat, n);
         BYTE data[255];
         DWORD size = sizeof data;
@@ -27,13 +28,11 @@ void DeleteNumberedValues(const std::string& keyPath, const char* nameFormat) {
     }
 }
 
-}  // namespace
-
 bool ShredixApp::ClearMediaPlayerLists() {
     try {
         if (!config.cleanMediaPlayerList) return true;
-        DeleteNumberedValues(Format("%s\\RecentFileList", kMediaPlayerKey), "File%d");
-        DeleteNumberedValues(Format("%s\\RecentURLList", kMediaPlayerKey), "URL%d");
+        DeleteNumberedValues(Format("%s\\RecentFileList", kMediaPlayerKey), "File%d", 0);
+        DeleteNumberedValues(Format("%s\\RecentURLList", kMediaPlayerKey), "URL%d", 0);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearMediaPlayerLists()");
     }

@@ -36,16 +36,6 @@ std::string TrashFile(const char* name) {
     return path;
 }
 
-bool SendToRecycleBin(const std::string& path) {
-    std::string from = path;
-    from.push_back('\0');
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&operation) == 0;
-}
-
 }  // namespace
 
 class AutoCleanerProgram : public testing::Test {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/Owners.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -67,15 +68,7 @@ int CacheList() {
     return 0;
 }
 
-int Trash(const std::string& path) {
-    std::string from = path;
-    from.push_back('\0');
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&operation) == 0 ? 0 : 1;
-}
+int Trash(const std::string& path) { return testsupport::SendToRecycleBin(path) ? 0 : 1; }
 
 bool SplitKey(const std::string& text, HKEY& root, std::string& path) {
     const size_t cut = text.find('\\');

@@ -71,19 +71,7 @@ plant() {
 # marks IMAGE TAG: how many marker lines of TAG the raw image holds.
 marks() { grep -a -c "SXMARK-$2-" "$1" || true; }
 
-# Files that must keep every byte: remembered by hash, compared later.
-declare -A kept=()
-keep() { kept[$1]=$(sha256sum "$1" | cut -d' ' -f1); }
-check_kept() {
-  local f
-  for f in "${!kept[@]}"; do
-    if [ ! -f "$f" ] || [ "$(sha256sum "$f" | cut -d' ' -f1)" != "${kept[$f]}" ]; then
-      fail "$f was touched"
-    fi
-  done
-}
-
-log_text() { sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true; }
+. "$(dirname "${BASH_SOURCE[0]}")/kept_lib.sh"
 expect_log() { # LINE (exact) or, with -p, a prefix
   local log; log=$(log_text)
   if [ "$1" = -p ]; then

@@ -176,17 +176,7 @@ verb_command() {
 
 . "$(dirname "$0")/../../scripts/profile.sh"
 
-declare -A kept=()
-keep() { kept[$1]=$(sha256sum "$1" | cut -d' ' -f1); }
-check_kept() {
-  local f
-  for f in "${!kept[@]}"; do
-    if [ ! -f "$f" ] || [ "$(sha256sum "$f" | cut -d' ' -f1)" != "${kept[$f]}" ]; then
-      fail "$f was touched"
-    fi
-  done
-}
-log_text() { sed 's/\r$//' "$install/Shredix.log" 2>/dev/null || true; }
+. "$(dirname "${BASH_SOURCE[0]}")/kept_lib.sh"
 
 save_key "$machine_key" machine
 save_key "$profile_key" profile

@@ -88,6 +88,17 @@ private:
 };
 
 // Number of entries (files and folders, "." and ".." excluded) in a folder.
+// Moves a file or folder to the Recycle Bin as Explorer's Delete does.
+inline bool SendToRecycleBin(const std::string& path) {
+    std::string from = path;
+    from.push_back('\0');
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    return SHFileOperationA(&operation) == 0;
+}
+
 inline int CountEntries(const std::string& folder) {
     int n = 0;
     WIN32_FIND_DATAA fd;

@@ -13,6 +13,7 @@
 using testsupport::CountEntries;
 using testsupport::Exists;
 using testsupport::ReadBytes;
+using testsupport::SendToRecycleBin;
 using testsupport::WriteBytes;
 
 namespace {
@@ -28,16 +29,6 @@ std::string UnixFolderOnZ(const char* variable, const char* below) {
 
 // The desktop's trash folder, where Wine keeps the Recycle Bin's files.
 std::string TrashFiles() { return UnixFolderOnZ("XDG_DATA_HOME", "/Trash/files"); }
-
-bool SendToRecycleBin(const std::string& path) {
-    std::string from = path;
-    from.push_back('\0');
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&operation) == 0;
-}
 
 // Runs in the work folder, where a bare name would be taken as a path.
 class InWorkFolder {
