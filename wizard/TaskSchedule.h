@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/Text.h"
+
 // The job as the scheduler's calls name it, and as its listing shows it
 // (the file in the scheduler's folder).
 extern const wchar_t* const kJobName;
@@ -25,6 +27,3 @@ TASK_TRIGGER DefaultTrigger(const SYSTEMTIME& today);
 // scheduler describes no trigger itself.
 std::string DescribeTrigger(const TASK_TRIGGER& trigger);
 
-// UTF-16 for the scheduler, 8-bit text back (system code page).
-std::wstring Wide(const std::string& text);
-std::string Narrow(const wchar_t* text);

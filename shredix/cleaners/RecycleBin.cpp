@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "common/Format.h"
+#include "common/Text.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ const DWORD kQuietly = SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string Narrow(const WCHAR* wide) {
-    char text[MAX_PATH] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, MAX_PATH - 1, nullptr, nullptr);
-    return text;
 }
 
 // An item's name as a STRRET gives it, whatever form the shell chose.

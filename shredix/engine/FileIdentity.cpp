@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Owners.h"
+#include "common/Text.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ Fn Kernel32Function(const char* name) {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)))
                   : nullptr;
-}
-
-std::wstring Wide(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
 }
 
 // The final path, then "\\?\X:\..." shown as "X:\..." and "\\?\UNC\..." as "\\...".

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/Owners.h"
+#include "common/Text.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ int Failed(const char* call, HRESULT result) {
 }
 
 const wchar_t kJobName[] = L"Shredix Auto-Cleaner";
-
-std::wstring Wide(const char* text) {
-    wchar_t buffer[MAX_PATH * 2] = {};
-    MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, MAX_PATH * 2);
-    return buffer;
-}
 
 int Create(ITaskScheduler* scheduler, const char* folder) {
     sx::ComPtr<ITask> task;
