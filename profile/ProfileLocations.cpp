@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -296,7 +297,69 @@ bool ShredixConfig::IsInSelectedTempFolder(const std::string& folder) {
     return false;
 }
 
+namespace {
+
+// A symbolic link key: it stands for another key, which is not the user's
+// to lose. Such a key is only ever opened as the link itself.
+bool IsLinkKey(HKEY root, const std::string& subkey) {
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(root, subkey.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.put()) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = REG_NONE;
+    return RegQueryValueExA(key.get(), "SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+               ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// Removes a link key itself (the native call is the only one that does).
+LONG DeleteLinkKey(HKEY root, const std::string& subkey) {
+    using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto ntDeleteKey = ntdll ? reinterpret_cast<NtDeleteKeyFn>(reinterpret_cast<void*>(
+                                         GetProcAddress(ntdll, "NtDeleteKey")))
+                                   : nullptr;
+    if (!ntDeleteKey) return ERROR_CALL_NOT_IMPLEMENTED;
+    sx::UniqueKey link;
+    const LONG opened = RegOpenKeyExA(root, subkey.c_str(), REG_OPTION_OPEN_LINK, DELETE, link.put());
+    if (opened != ERROR_SUCCESS) return opened;
+    return ntDeleteKey(link.get()) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Removes every link key below the key (never what they stand for), so that
+// deleting the tree cannot reach through them.
+void DeleteLinkKeysBelow(HKEY root, const std::string& subkey) {
+    std::vector<std::string> children;
+    {
+        sx::UniqueKey key;
+        if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS)
+            return;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof name;
+            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            children.push_back(name);
+        }
+    }
+    for (const std::string& name : children) {
+        const std::string child = subkey + "\\" + name;
+        if (IsLinkKey(root, child)) {
+            DeleteLinkKey(root, child);
+        } else {
+            DeleteLinkKeysBelow(root, child);
+        }
+    }
+}
+
+}  // namespace
+
 LONG ShredixConfig::DeleteKeyTree(HKEY root, const char* subkey) {
+    // Links are removed as links: the tree functions follow them.
+    if (IsLinkKey(root, subkey)) return DeleteLinkKey(root, subkey);
+    DeleteLinkKeysBelow(root, subkey);
     if (shDeleteKey) return shDeleteKey(root, subkey);
     return RegDeleteKeyA(root, subkey);
 }

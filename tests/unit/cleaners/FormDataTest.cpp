@@ -142,7 +142,8 @@ TEST_F(FormData, ARegistryLinkInTheTreeDoesNotOpenItsTarget) {
     testkeys::Unlock(HKEY_CURRENT_USER, victim);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, victim + "\\Child", "v"), "not named");
     testkeys::Unlock(HKEY_CURRENT_USER, formDataKey);
-    EXPECT_TRUE(testkeys::DeleteUserLink(formDataKey + "\\Item\\Link"));
+    // The link went as a link.
+    EXPECT_FALSE(testkeys::DeleteUserLink(formDataKey + "\\Item\\Link"));
     testkeys::RemoveTree(HKEY_CURRENT_USER, victim);
 }
 

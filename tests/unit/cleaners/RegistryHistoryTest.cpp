@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shredix/engine/Platform.h"
 #include "support/AppFixture.h"
 #include "unit/cleaners/TestKeys.h"
 
@@ -113,3 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"FindComputer", &ShredixConfig::cleanFindComputerHistory,
                             &ShredixApp::ClearFindComputerHistory, {kFindComputer, kComputerName}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A list key that is a symbolic link to another key (or holds one) goes as a
+// link: the tree it stands for is not the user's list.
+TEST_F(RegistryHistory, LinkKeysAreRemovedAsLinksNeverFollowed) {
+    if (IsNotNtPlatform()) GTEST_SKIP() << "the 9x family has no link keys";
+    const std::string victim = "Software\\Shredix Link Victim";
+    SetString(HKEY_CURRENT_USER, victim + "\\Deeper", "v", "not named");
+    SetString(HKEY_CURRENT_USER, victim, "a", "not named");
+    ASSERT_TRUE(testkeys::CreateUserLink(kRunMru, victim));
+    SetString(HKEY_CURRENT_USER, kDocFind, "MRUList", "a");
+    ASSERT_TRUE(testkeys::CreateUserLink(kDocFind + "\\Inner", victim));
+    ASSERT_EQ(ReadString(HKEY_CURRENT_USER, kRunMru + "\\Deeper", "v"), "not named");
+
+    config.cleanRunHistory = TRUE;
+    config.cleanFindFileHistory = TRUE;
+    EXPECT_TRUE(app->ClearRunHistory());
+    EXPECT_TRUE(app->ClearFindFileHistory());
+
+    EXPECT_FALSE(testkeys::DeleteUserLink(kRunMru)) << "the link itself is gone";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kDocFind));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, victim, "a"), "not named");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, victim + "\\Deeper", "v"), "not named");
+    testkeys::RemoveTree(HKEY_CURRENT_USER, victim);
+}
