@@ -3,6 +3,7 @@
 #include "profile/ShredixConfig.h"
 
 #include <cstdio>
+#include <vector>
 #include <cstring>
 
 namespace ProfileKeys {
@@ -245,55 +246,133 @@ bool ShredixConfig::Load(std::string& error, bool withItems) {
     return true;
 }
 
-bool ShredixConfig::Save(std::string& error) {
-    {
-        sx::UniqueKey key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, KEY_WRITE, key.put()) !=
-            ERROR_SUCCESS) {
-            error = kUserKeyNotFound;
-            return false;
-        }
-        HKEY k = key.get();
+namespace {
 
-        if (!WriteNumber(k, "Confirm", confirm ? 1 : 0)) {
-            error = kConfirmNotSet;
-            return false;
-        }
-        const struct {
-            const char* name;
-            DWORD value;
-        } numbers[] = {
-            {"UI", showProgress ? 1u : 0u},
-            {"Log", writeLog ? 1u : 0u},
-            {"Can", desktopCan ? 1u : 0u},
-            {"Close Browser", closeBrowser ? 1u : 0u},
-            {"Passes", static_cast<DWORD>(passes)},
-            {"My Temporary Files", cleanTempFiles ? 1u : 0u},
-            {"My Temporary Internet Files", cleanTempInternetFiles ? 1u : 0u},
-            {"My Cookies", cleanCookies ? 1u : 0u},
-            {"My Favorites", cleanFavorites ? 1u : 0u},
-            {"My History", cleanHistory ? 1u : 0u},
-            {"My Recently Used Files", cleanRecentFiles ? 1u : 0u},
-            {"My Pictures", cleanPictures ? 1u : 0u},
-            {"My Recycle Bin", cleanRecycleBin ? 1u : 0u},
-            {"My Recent Media Player List", cleanMediaPlayerList ? 1u : 0u},
-            {"My Auto-Complete History", cleanAutoComplete ? 1u : 0u},
-            {"My Run History", cleanRunHistory ? 1u : 0u},
-            {"My Find File History", cleanFindFileHistory ? 1u : 0u},
-            {"My Find Computer History", cleanFindComputerHistory ? 1u : 0u},
-            {"My Network Places History", cleanNetworkPlaces ? 1u : 0u},
-        };
-        for (const auto& number : numbers) {
-            if (!WriteNumber(k, number.name, number.value)) {
-                error = kEntryNotSet;
+// The values of a key as they were, to put back when a save fails half way.
+class ValueSnapshot {
+public:
+    bool Take(HKEY key) {
+        values_.clear();
+        for (DWORD i = 0;; ++i) {
+            char name[16384];
+            DWORD nameLength = sizeof name, type = 0, size = 0;
+            LONG result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, nullptr, &size);
+            if (result == ERROR_NO_MORE_ITEMS) return true;
+            if (result != ERROR_SUCCESS) return false;
+            Value value{std::string(name, nameLength), type, std::vector<BYTE>(size + 2)};
+            DWORD got = static_cast<DWORD>(value.data.size());
+            nameLength = sizeof name;
+            if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, value.data.data(), &got) !=
+                ERROR_SUCCESS)
                 return false;
-            }
+            value.data.resize(got);
+            values_.push_back(std::move(value));
         }
-
-        if (!WriteList(k, CustomItemValueName, customItems, error)) return false;
-        if (!WriteList(k, WipeDriveValueName, wipeDrives, error)) return false;
     }
-    return SaveDesktopCan(desktopCan != FALSE, error);
+
+    // Removes every value the key has now and writes back the ones it had.
+    void Restore(HKEY key) const {
+        std::vector<std::string> now;
+        for (DWORD i = 0;; ++i) {
+            char name[16384];
+            DWORD nameLength = sizeof name;
+            if (RegEnumValueA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            now.emplace_back(name, nameLength);
+        }
+        for (const std::string& name : now) RegDeleteValueA(key, name.c_str());
+        for (const Value& value : values_) {
+            RegSetValueExA(key, value.name.c_str(), 0, value.type,
+                           value.data.empty() ? nullptr : value.data.data(),
+                           static_cast<DWORD>(value.data.size()));
+        }
+    }
+
+private:
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::vector<Value> values_;
+};
+
+// A list entry that could not be read back: the list is refused before
+// anything is written.
+bool ListFits(const std::vector<std::string>& list, std::string (*valueName)(int),
+              std::string& error) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].size() >= kListTextBytes) {
+            SetSaveError(error, valueName(static_cast<int>(i) + 1));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ShredixConfig::Save(std::string& error) {
+    // All or nothing: what cannot be stored is found before anything is
+    // written, and a write that still fails puts every value back as it was.
+    if (!ListFits(customItems, CustomItemValueName, error) ||
+        !ListFits(wipeDrives, WipeDriveValueName, error)) {
+        return false;
+    }
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, KEY_READ | KEY_WRITE, key.put()) !=
+        ERROR_SUCCESS) {
+        error = kUserKeyNotFound;
+        return false;
+    }
+    HKEY k = key.get();
+    ValueSnapshot before;
+    const bool restorable = before.Take(k);
+    auto failed = [&]() {
+        if (restorable) before.Restore(k);
+        return false;
+    };
+
+    if (!WriteNumber(k, "Confirm", confirm ? 1 : 0)) {
+        error = kConfirmNotSet;
+        return failed();
+    }
+    const struct {
+        const char* name;
+        DWORD value;
+    } numbers[] = {
+        {"UI", showProgress ? 1u : 0u},
+        {"Log", writeLog ? 1u : 0u},
+        {"Can", desktopCan ? 1u : 0u},
+        {"Close Browser", closeBrowser ? 1u : 0u},
+        {"Passes", static_cast<DWORD>(passes)},
+        {"My Temporary Files", cleanTempFiles ? 1u : 0u},
+        {"My Temporary Internet Files", cleanTempInternetFiles ? 1u : 0u},
+        {"My Cookies", cleanCookies ? 1u : 0u},
+        {"My Favorites", cleanFavorites ? 1u : 0u},
+        {"My History", cleanHistory ? 1u : 0u},
+        {"My Recently Used Files", cleanRecentFiles ? 1u : 0u},
+        {"My Pictures", cleanPictures ? 1u : 0u},
+        {"My Recycle Bin", cleanRecycleBin ? 1u : 0u},
+        {"My Recent Media Player List", cleanMediaPlayerList ? 1u : 0u},
+        {"My Auto-Complete History", cleanAutoComplete ? 1u : 0u},
+        {"My Run History", cleanRunHistory ? 1u : 0u},
+        {"My Find File History", cleanFindFileHistory ? 1u : 0u},
+        {"My Find Computer History", cleanFindComputerHistory ? 1u : 0u},
+        {"My Network Places History", cleanNetworkPlaces ? 1u : 0u},
+    };
+    for (const auto& number : numbers) {
+        if (!WriteNumber(k, number.name, number.value)) {
+            error = kEntryNotSet;
+            return failed();
+        }
+    }
+
+    if (!WriteList(k, CustomItemValueName, customItems, error)) return failed();
+    if (!WriteList(k, WipeDriveValueName, wipeDrives, error)) return failed();
+    if (!SaveDesktopCan(desktopCan != FALSE, error)) return failed();
+    return true;
 }
 
 const std::string& ShredixConfig::GetAppPath() {

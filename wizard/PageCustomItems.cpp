@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "shredix/engine/TargetResolver.h"
 #include "wizard/WizardProfile.h"
 #include "wizard/framework/FileDialog.h"
 #include "wizard/framework/WinApp.h"
@@ -62,6 +63,21 @@ bool CPageCustomItems::IsInList(const std::string& text) const {
     return false;
 }
 
+std::string CPageCustomItems::ItemProblem(const std::string& item) {
+    // The profile keeps each item in 255 bytes with its terminating zero.
+    const size_t kLongestItem = 254;
+    if (item.size() > kLongestItem) return "it is longer than 254 characters";
+    return CheckTargetText(item, TargetSource::Item);
+}
+
+bool CPageCustomItems::Accepts(const std::string& item) {
+    const std::string problem = ItemProblem(item);
+    if (problem.empty()) return true;
+    const std::string text = item + "\n\ncan not be added: " + problem + ".";
+    wiz::AppMessageBox(hwnd_, text.c_str(), MB_OK);
+    return false;
+}
+
 std::string CPageCustomItems::FolderPartOf(const std::string& path) {
     const size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
@@ -77,6 +93,9 @@ void CPageCustomItems::OnAdd() {
         const char last = itemText.back();
         itemText += (last == '\\' || last == '/') ? "*.tmp" : "\\*.tmp";
     }
+    // Only a full path is kept: the Auto-Cleaner runs from wherever it is
+    // started, and a drive is wiped from the drives page, never emptied.
+    if (!Accepts(itemText)) return;
     if (IsInList(itemText)) {
         wiz::AppMessageBox(hwnd_, "Item is already in the list!", MB_OK);
         return;
@@ -111,7 +130,7 @@ void CPageCustomItems::BrowseForFiles(const std::string& startPath) {
     dialog.SetInitialFolder(FolderPartOf(startPath));
     if (dialog.DoModal() == IDOK) {
         for (const std::string& path : dialog.GetPathNames())
-            if (!IsInList(path)) list_.AddString(path);
+            if (!IsInList(path) && Accepts(path)) list_.AddString(path);
     }
     UpdateData(FALSE);
 }

@@ -23,6 +23,11 @@ public:
     void BrowseForFiles(const std::string& startPath);
     // The path up to and including its last "\" or "/"; empty without one.
     static std::string FolderPartOf(const std::string& path);
+    // Why an item cannot be kept in the profile (not a full path, a drive,
+    // too long, ...), or empty when it can.
+    static std::string ItemProblem(const std::string& item);
+    // True for an item that can be kept; otherwise tells the user why not.
+    bool Accepts(const std::string& item);
     // The profile's custom items become the list, in its order.
     void StoreItems();
 

@@ -419,29 +419,41 @@ TEST_F(ProfileTest, OverlongOrUnterminatedListTextsAreNeverReadPastTheirEnd) {
     }
 }
 
-TEST_F(ProfileTest, SaveRefusesTextsTooLongToBeLoadedBack) {
+// A save is all or nothing: a text too long to be loaded back is refused
+// before anything is written, and the profile stays as it was.
+TEST_F(ProfileTest, SaveRefusesTextsTooLongToBeLoadedBackAndChangesNothing) {
     const std::string tooLong(255, 'x');
     const struct {
         std::vector<std::string> items;
         std::vector<std::string> drives;
         const char* error;
-        const char* writtenBefore;  // a value written before the failure stays
     } cases[] = {
-        {{"C:\\a", tooLong}, {}, "Folder2 can not be saved to the registry !", "Folder1"},
-        {{}, {tooLong}, "Wipe Disk  1: can not be saved to the registry !", "Passes"},
+        {{"C:\\a", tooLong}, {}, "Folder2 can not be saved to the registry !"},
+        {{}, {tooLong}, "Wipe Disk  1: can not be saved to the registry !"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         RemoveKeys();
         CreateUserKey();
+        PutUserText("Folder1", "C:\\kept");
+        PutUserText("Folder2", "C:\\kept too");
+        PutUserNumber("Passes", 7);
         ShredixConfig config;
         config.customItems = c.items;
         config.wipeDrives = c.drives;
+        config.passes = 3;
         std::string error;
         EXPECT_FALSE(config.Save(error));
         EXPECT_EQ(c.error, error);
-        EXPECT_TRUE(UserValueExists(c.writtenBefore));
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kCanKey));  // stopped before the Can
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Folder1", type, bytes));
+        EXPECT_EQ(bytes, Text("C:\\kept"));
+        ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Folder2", type, bytes));
+        EXPECT_EQ(bytes, Text("C:\\kept too"));
+        ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Passes", type, bytes));
+        EXPECT_EQ(bytes, Number(7));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kCanKey));
     }
 }
 
@@ -556,7 +568,8 @@ TEST_F(ProfileTest, SaveFailsWhenTheDesktopCanKeyCannotBeCreated) {
     std::string error;
     EXPECT_FALSE(config.Save(error));
     EXPECT_EQ("Registry key for Shredix Can cannot be created!", error);
-    EXPECT_TRUE(UserValueExists("Folder1"));  // the profile itself was written
+    EXPECT_FALSE(UserValueExists("Folder1"));  // the profile was put back as it was
+    EXPECT_FALSE(UserValueExists("Passes"));
 }
 
 TEST_F(ProfileTest, AppPathComesFromTheMachineKeyOrKeepsItsValue) {

@@ -46,6 +46,9 @@ protected:
 // An existing folder becomes a pattern for its temporary files; patterns,
 // missing paths and files are taken as typed; the same text twice is
 // refused with the box keeping what was typed; letter case makes a new entry.
+// What the Auto-Cleaner could not use safely is refused at once: a relative
+// name (it would name whatever folder the run starts in), a drive, all of a
+// drive, a device, a text too long to be stored.
 TEST_F(CustomItemsPage, AddTurnsFoldersIntoPatternsAndRefusesDuplicates) {
     CreateDirectoryA((work / "Temp").c_str(), nullptr);
     WriteBytes(work / "file.txt", "f");
@@ -53,7 +56,9 @@ TEST_F(CustomItemsPage, AddTurnsFoldersIntoPatternsAndRefusesDuplicates) {
         std::string typed;
         std::string added;    // empty: nothing added
         bool duplicate;
+        bool refused = false;
     };
+    const std::string tooLong = work / std::string(293 - work.path().size() - 1, 'x');
     const std::vector<Case> cases = {
         {work / "Temp", work / "Temp\\*.tmp", false},
         {work / "Temp\\", "", true},  // the same pattern again
@@ -64,6 +69,14 @@ TEST_F(CustomItemsPage, AddTurnsFoldersIntoPatternsAndRefusesDuplicates) {
         {work / "TEMP\\*.*", work / "TEMP\\*.*", false},
         {"", "", false},
         {work / "missing", "", true},
+        {"Y:", "", false, true},
+        {"Y:notes.txt", "", false, true},
+        {"*.*", "", false, true},
+        {".", "", false, true},
+        {"..\\", "", false, true},
+        {"C:\\*.*", "", false, true},
+        {"C:\\dir\\nul.txt", "", false, true},
+        {tooLong, "", false, true},
     };
     struct Seen {
         std::vector<std::string> entries;
@@ -75,7 +88,7 @@ TEST_F(CustomItemsPage, AddTurnsFoldersIntoPatternsAndRefusesDuplicates) {
         const Case c = cases[i];
         Seen* s = &seen[i];
         steps += {Do([c] { SetText(IDC_ITEM_TEXT, c.typed); }), Do([] { Click(IDC_ADD); })};
-        if (c.duplicate) steps.push_back(Answer("SXWizard", IDOK, &s->message));
+        if (c.duplicate || c.refused) steps.push_back(Answer("SXWizard", IDOK, &s->message));
         steps += {Pause(), Do([s] {
                       s->entries = Entries();
                       s->box = Text(IDC_ITEM_TEXT);
@@ -90,8 +103,13 @@ TEST_F(CustomItemsPage, AddTurnsFoldersIntoPatternsAndRefusesDuplicates) {
         SCOPED_TRACE(cases[i].typed);
         if (!cases[i].added.empty()) expected.push_back(cases[i].added);
         EXPECT_EQ(seen[i].entries, expected);
-        EXPECT_EQ(seen[i].message, cases[i].duplicate ? "Item is already in the list!" : "");
-        EXPECT_EQ(seen[i].box, cases[i].duplicate ? cases[i].typed : "");
+        if (cases[i].refused) {
+            EXPECT_EQ(seen[i].message.rfind(cases[i].typed + "\n\ncan not be added: ", 0), 0u)
+                << seen[i].message;
+        } else {
+            EXPECT_EQ(seen[i].message, cases[i].duplicate ? "Item is already in the list!" : "");
+        }
+        EXPECT_EQ(seen[i].box, cases[i].duplicate || cases[i].refused ? cases[i].typed : "");
     }
 }
 
