@@ -149,6 +149,10 @@ public:
         return OnPage(caption);
     }
 
+    // Cancel, pressed through the sheet itself: it works whatever window the
+    // system made the foreground one (a program the wizard started takes it).
+    void Cancel() { PostMessageA(sheet_, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
+
     // Exit code, or 0xFFFFFFFF when it did not end in time.
     DWORD Exit(DWORD ms = 15000) {
         if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return 0xFFFFFFFF;
@@ -258,7 +262,7 @@ TEST_F(WizardProgram, RunStartsTheInstalledShredix) {
     EXPECT_EQ(ReadBytes(install / "wizard-started.txt"), install / "SHREDIX.EXE");
     EXPECT_FALSE(Exists(planted / "wizard-started.txt"));
     EXPECT_EQ(Number("Confirm"), 1u) << "saved before the start";
-    wizard.Key(VK_ESCAPE);
+    wizard.Cancel();
     EXPECT_EQ(wizard.Exit(), 0u);
 }
 
