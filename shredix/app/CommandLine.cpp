@@ -44,13 +44,14 @@ void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& raw) {
         app.RunDiskWiper(argument[0]);
         break;
     case Command::Path: {
-        // The root of a drive, however it is spelt, is the drive: its free
-        // space is wiped and the drive is never emptied as a folder.
-        char letter = 0;
-        if (!Shredix::IsPatternPath(argument) && IsDriveRootPath(argument, letter)) {
-            app.RunDiskWiper(letter);
-        } else if (app.CheckPathExists(argument)) {
-            app.ShredixPath(ExactArgumentForm(argument));
+        // Resolved once: the root of a drive, however it is spelt, is the
+        // drive (its free space is wiped, it is never emptied as a folder);
+        // anything else must name what exists, exactly.
+        const Target target = ResolveTarget(argument, TargetSource::Argument);
+        if (target.kind == TargetKind::DriveRoot) {
+            app.RunDiskWiper(target.drive);
+        } else if (app.CheckTargetExists(target)) {
+            app.ShredixPath(target);
         }
         break;
     }

@@ -7,11 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-
-}  // namespace
-
 bool ShredixApp::RunDiskWiper(char driveLetter) {
     const std::string drive = Format("%c:", driveLetter);
     ItemList items{drive};
@@ -26,21 +21,20 @@ bool ShredixApp::RunDiskWiper(char driveLetter) {
     DWORD result = WipeDriveFreeSpace(driveLetter);
     while (result != 0) {
         // The name stands for the drive in the message; no such file is made.
+        // The wipe logged the text with its summary.
         std::string text;
         DescribeError(result, Format("%c:\\SX.tmp", driveLetter), text);
-        XLog::Write(text);
         const std::string question = Format(
             "%s \nWould you like to try once more the process of wiping Drive %c:?", text.c_str(),
             driveLetter);
 
+        // The wipe counted the drive as not done already.
         if (!config.showProgress) {
-            ++failedItems;
             XLog::Write(kNoInteractionLine);
             return true;
         }
         switch (ui.ShowError(question)) {
         case IDABORT:
-            ++failedItems;
             XLog::Write("User Aborted 'Shredix' command");
             return false;
         case IDRETRY:
@@ -48,7 +42,6 @@ bool ShredixApp::RunDiskWiper(char driveLetter) {
             result = WipeDriveFreeSpace(driveLetter);
             break;
         default:
-            ++failedItems;
             XLog::Write("User selected 'Ignore' this drive.");
             return true;
         }

@@ -37,9 +37,27 @@ std::string FormatWithPath(const char* format, const std::string& path) {
     return Format(format, upper.c_str());
 }
 
+namespace {
+
+// The folder of the running program, without a final separator.
+std::string ProgramFolder() {
+    char path[MAX_PATH * 2];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return std::string();
+    const std::string full(path, length);
+    const size_t cut = full.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : full.substr(0, cut);
+}
+
+}  // namespace
+
 ShredixApp::ShredixApp(ShredixConfig& config, ShredixUI& ui, XLog& log)
     : config(config), ui(ui), log(log) {
-    XLog::SetPath(config.GetAppPath() + "\\Shredix.log");
+    // Without an installation folder the log goes beside the program: a
+    // Shredix.log at the root of the current drive would be somebody's file.
+    std::string folder = config.GetAppPath();
+    if (folder.empty()) folder = ProgramFolder();
+    XLog::SetPath(folder.empty() ? std::string() : folder + "\\Shredix.log");
 }
 
 ShredixApp::~ShredixApp() = default;
@@ -65,13 +83,27 @@ bool ShredixApp::Initialize(bool withItems) {
 bool ShredixApp::CheckPathLength(const std::string& path) { return path.size() < MAX_PATH; }
 
 bool ShredixApp::CheckPathExists(const std::string& path) {
-    // A device name opens a device, not a file; a name the system would
-    // change on the way (a trailing dot) reaches another file.
-    if (!HasReservedDeviceComponent(path)) {
-        if (IsPatternPath(path)) return true;
-        if (NamesEntriesExactly(ExactArgumentForm(path))) return true;
+    return CheckTargetExists(ResolveTarget(path, TargetSource::Argument));
+}
+
+bool ShredixApp::CheckTargetExists(const Target& target) {
+    switch (target.kind) {
+    case TargetKind::File:
+    case TargetKind::Folder:
+    case TargetKind::Link:
+    case TargetKind::Pattern:
+    case TargetKind::DriveRoot:
+        return true;
+    case TargetKind::Missing:
+        // A pattern passes even when its folder holds nothing it matches.
+        if (target.wildcard) return true;
+        break;
+    case TargetKind::Refused:
+        break;
     }
-    const std::string message = FormatWithPath("File or Folder %s does not exist.\n\n", path);
+    // A device, a name the system would change on the way, or one that
+    // matches several entries: none of them names one existing entry.
+    const std::string message = FormatWithPath("File or Folder %s does not exist.\n\n", target.given);
     XLog::Write(message);
     ui.ShowMessage(message);
     return false;
@@ -110,6 +142,13 @@ void ShredixApp::NoteLinkLeft(const std::string& link, const std::string& target
                        target.c_str()));
 }
 
+void ShredixApp::NoteFailure(const std::string& text) {
+    // Not a file the run met: one item more, and not destroyed.
+    ++doneItems;
+    ++failedItems;
+    XLog::Write(text);
+}
+
 DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
     if (CancelRequested()) return kCancelCode;
     ++doneItems;
@@ -122,13 +161,12 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
         std::string text;
         DescribeError(code, path, text);
         if (code == kLinkCode) {
-            // Not a file of the run after all: the walk counted it before it
-            // could tell, and the engine noted it.
-            --doneItems;
-            if (totalItems > 0) --totalItems;
+            // Left in place, its target untouched; the engine logged where
+            // it leads. Named, but not destroyed.
+            ++failedItems;
             return 0;
         }
-        if (code == kHardLinkCode) {
+        if (code == kHardLinkCode || code == kRemovedUnwrittenCode) {
             // Nothing to retry or decide: told in the log, counted as not destroyed.
             ++failedItems;
             XLog::Write(text);
@@ -179,15 +217,20 @@ bool ShredixApp::ConfirmCommand(const std::string& question, ItemList& items) {
 }
 
 bool ShredixApp::ShredixPath(const std::string& path) {
+    return ShredixPath(ResolveTarget(path, TargetSource::Argument));
+}
+
+bool ShredixApp::ShredixPath(const Target& target) {
+    const std::string& path = target.given;
     ItemList items{path};
     if (!ConfirmCommand(FormatWithPath("Are you sure you want to Shredix %s?", path), items)) {
         return true;
     }
     BeginOperation(kModeDeleting, nullptr);
     int count = 0;
-    CountItems(path, count);
+    CountTarget(target, count);
     SetTotal(count);
-    const bool result = DestroyItem(path, config.passes, true);
+    const bool result = DestroyTarget(target, config.passes, true);
     EndOperation(result, nullptr);
     return result;
 }
@@ -201,16 +244,19 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
             "Please close all instances of Internet Explorer.\n\nIt is needed to cleanup Internet "
             "History properly.");
     }
-    ItemList paths;
+    // Every item is resolved once: a full path to a file, a folder or a
+    // pattern, or it is refused (a relative name would reach whatever the
+    // current folder holds, a drive letter a whole drive).
+    std::vector<Target> targets;
     for (const std::string& item : items) {
-        if (IsPathToDestroy(item)) paths.push_back(item);
+        if (IsPathToDestroy(item)) targets.push_back(ResolveTarget(item, TargetSource::Item));
     }
     BeginOperation(kModeDeleting, nullptr);
     int count = 0;
-    for (const std::string& path : paths) CountItems(path, count);
+    for (const Target& target : targets) CountTarget(target, count);
     SetTotal(count);
-    for (const std::string& path : paths) {
-        if (!DestroyItem(path, config.passes, false)) {
+    for (const Target& target : targets) {
+        if (!DestroyTarget(target, config.passes, false)) {
             EndOperation(false, nullptr);
             return false;
         }

@@ -36,15 +36,20 @@ public:
     void EndOperation(bool completed, const char* unit) override;
     bool CancelRequested() override;
     void NoteLinkLeft(const std::string& link, const std::string& target) override;
+    void NoteFailure(const std::string& text) override;
 
     // Reads the profile (the Auto-Cleaner's items only `withItems`) and
     // starts COM for the progress dialog.
     bool Initialize(bool withItems = true);
     static bool CheckPathLength(const std::string& path);
     bool CheckPathExists(const std::string& path);
+    // The same for an argument resolved already: shows and logs the message
+    // when it names nothing that can be destroyed.
+    bool CheckTargetExists(const Target& target);
 
     bool ConfirmCommand(const std::string& question, ItemList& items);
     bool ShredixPath(const std::string& path);
+    bool ShredixPath(const Target& target);
     bool ShredixItemList(ItemList& items);
 
     // Paths the system keeps open, removed at the next restart.

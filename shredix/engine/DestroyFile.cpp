@@ -36,9 +36,12 @@ void Shredix::ReportProgress(int, const std::string&) {}
 void Shredix::EndOperation(bool, const char*) {}
 bool Shredix::CancelRequested() { return false; }
 void Shredix::NoteLinkLeft(const std::string&, const std::string&) {}
+void Shredix::NoteFailure(const std::string&) {}
 
-void Shredix::DisposeOfLink(const std::string& path) {
-    if (!RemoveLinkItself(path)) NoteLinkLeft(path, LinkTarget(path));
+bool Shredix::DisposeOfLink(const std::string& path) {
+    if (RemoveLinkItself(path)) return true;
+    NoteLinkLeft(path, LinkTarget(path));
+    return false;
 }
 
 int ClampPasses(int passes) {
@@ -56,9 +59,10 @@ struct FileFacts {
     bool mayHaveHoles = false;
 };
 
-FileFacts InspectHandle(HANDLE file, const std::string& path, DWORD attributes) {
+FileFacts InspectHandle(HANDLE file, const ExactEntry& entry, DWORD attributes) {
+    const std::string& path = entry.path;
     FileFacts facts;
-    facts.identity = CheckHandle(file, path);
+    facts.identity = VerifyHandle(file, entry);
     ULONGLONG size = 0, onDisk = 0;
     // One query gives the names and the room on disk (the other one also asks
     // the volume for its serial number, which costs more than the file).
@@ -87,13 +91,13 @@ FileFacts InspectHandle(HANDLE file, const std::string& path, DWORD attributes) 
 }
 
 // The facts of a file before it may be opened for writing (a read-only one).
-FileFacts InspectPath(const std::string& path, DWORD attributes) {
-    sx::UniqueFile probe(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+FileFacts InspectPath(const ExactEntry& entry, DWORD attributes) {
+    sx::UniqueFile probe(CreateFileA(entry.path.c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING,
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                      nullptr));
-    return probe ? InspectHandle(probe.get(), path, attributes) : FileFacts();
+    return probe ? InspectHandle(probe.get(), entry, attributes) : FileFacts();
 }
 
 // The file open for writing. With the right to delete as well when others
@@ -157,14 +161,47 @@ unsigned& NextScratchNumber() {
     return next;
 }
 
+// The entry a path names when no walk handed its identity down: the path is
+// resolved like any other item. Zero, or why it cannot be destroyed as a file.
+DWORD ExpectedEntry(const std::string& path, ExactEntry& entry) {
+    const Target target = ResolveTarget(path, TargetSource::Argument);
+    switch (target.kind) {
+    case TargetKind::File:
+    case TargetKind::Link:
+        entry = target.entry;
+        return 0;
+    case TargetKind::Missing:
+        return ERROR_FILE_NOT_FOUND;
+    case TargetKind::Folder:
+    case TargetKind::DriveRoot:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_INVALID_NAME;
+    }
+}
+
+// The reparse tag of an entry, as its search reports it.
+DWORD ReparseTagOf(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    sx::UniqueFind find(FindFirstFileA(path.c_str(), &found));
+    return find ? found.dwReserved0 : 0;
+}
+
 }  // namespace
 
-DWORD Shredix::DestroyFile(const std::string& path, int passes) {
+DWORD Shredix::DestroyFile(const std::string& given, int passes) {
     // Longer names would have to be cut to fit, and a cut name is another file;
     // a name that is a wildcard, a device or cut short by the system is too.
-    if (path.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
-    if (!LastNameIsExact(path)) return ERROR_INVALID_NAME;
+    if (given.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+    if (!LastNameIsExact(given)) return ERROR_INVALID_NAME;
     passes = ClampPasses(passes);
+
+    // The walks hand the entry down; a file named on its own is resolved here.
+    ExactEntry entry = expected_;
+    if (entry.path != given) {
+        if (const DWORD code = ExpectedEntry(given, entry)) return code;
+    }
+    const std::string path = entry.path;
 
     const bool shortcut = IsShortcut(path);
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -172,6 +209,13 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
         if (!shortcut) return GetLastError();
         attributes = 0;
     }
+    // A link met by name (a junction, or a link the search shows as one)
+    // never reaches an open for writing.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        IsLinkByAttributes(attributes, ReparseTagOf(path))) {
+        return DisposeOfLink(path) ? 0 : kLinkCode;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
 
     // A read-only file is looked at before its attribute changes; any other
     // through the handle that writes it.
@@ -180,9 +224,10 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
     auto refuse = [&](const FileFacts& found, WriteHandle* open) -> DWORD {
         if (found.identity == EntryIdentity::Link) {
             if (open) open->file.reset();
-            DisposeOfLink(path);
-            return kLinkCode;
+            return DisposeOfLink(path) ? 0 : kLinkCode;
         }
+        // An entry whose handle cannot say where it leads is not touched.
+        if (found.identity == EntryIdentity::Unknown) return ERROR_INVALID_NAME;
         if (found.names > 1) {
             // The data lives on under the other names: only this one goes.
             if (open) open->file.reset();
@@ -191,7 +236,7 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
         return 0;
     };
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-        facts = InspectPath(path, attributes);
+        facts = InspectPath(entry, attributes);
         inspected = true;
         if (const DWORD code = refuse(facts, nullptr)) return code;
         if (!SetFileAttributesA(path.c_str(), 0)) return GetLastError();
@@ -208,14 +253,22 @@ DWORD Shredix::DestroyFile(const std::string& path, int passes) {
         }
         if (!handle.file && !handle.Open(path, facts.mayHaveHoles)) {
             if (shortcut) {
-                // A shortcut held open by the shell still goes; it only counts
-                // as destroyed when it is really gone.
-                return DeletePath(path) ? 0 : LastErrorOr(ERROR_ACCESS_DENIED);
+                // A shortcut held open by the shell still goes, once it is
+                // known to be itself, but it was not overwritten: that is
+                // what the result says.
+                const DWORD openError = GetLastError();
+                if (!inspected) {
+                    facts = InspectPath(entry, attributes);
+                    inspected = true;
+                    if (facts.identity == EntryIdentity::Unknown && openError != 0) return openError;
+                    if (const DWORD code = refuse(facts, nullptr)) return code;
+                }
+                return DeletePath(path) ? kRemovedUnwrittenCode : LastErrorOr(ERROR_ACCESS_DENIED);
             }
             return GetLastError();
         }
         if (!inspected) {
-            facts = InspectHandle(handle.file.get(), path, attributes);
+            facts = InspectHandle(handle.file.get(), entry, attributes);
             inspected = true;
             if (const DWORD code = refuse(facts, &handle)) return code;
             // Finding the stretches that hold data needs to read the file.

@@ -33,6 +33,7 @@ const char* FixedText(DWORD code) {
         return "File %s has other names (hard links): its data was kept for them and only this "
                "name was removed.";
     case kLinkCode: return "File %s is a link: it was not followed and is left in place.";
+    case kRemovedUnwrittenCode: return "File %s is in use: it was removed without being overwritten.";
     default: return nullptr;
     }
 }

@@ -28,47 +28,20 @@ std::string WithoutLiteralPrefix(const std::string& path) {
     return path;
 }
 
-// Some platform layers drop a trailing dot or blank from the final path of a
-// name that has one; both sides are compared without them.
+// The final path without the trailing dots and blanks of its last name.
 std::string WithoutTrailingDotsAndBlanks(std::string path) {
     while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.pop_back();
     return path;
 }
 
-std::string JoinName(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-// The entry's long name as the system reports it for this path.
-std::string LongNameOf(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
-    return find ? std::string(entry.cFileName) : LeafOf(path);
-}
-
-// Compares where the handle leads with the folder's final path and the name;
-// `longName` gives the name when it differs from the one in the path (a short
-// name was used), and is only looked up then.
-template <typename LongName>
-EntryIdentity CompareFinal(HANDLE handle, const std::string& folderFinal, const std::string& name,
-                           LongName longName) {
-    if (!ExtendedFileApi::Get().getFinalPathNameByHandle) {
-        // Systems without final paths show every link as a reparse point.
-        return EntryIdentity::Itself;
+bool SameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) {
+        return false;
     }
-    const std::string final = WithoutTrailingDotsAndBlanks(FinalPathOf(handle));
-    if (final.empty() || folderFinal.empty()) return EntryIdentity::Unknown;
-    auto leadsTo = [&](const std::string& leaf) {
-        return SameName(final, WithoutTrailingDotsAndBlanks(JoinName(folderFinal, leaf)));
-    };
-    return leadsTo(name) || leadsTo(longName()) ? EntryIdentity::Itself : EntryIdentity::Link;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace
@@ -120,16 +93,10 @@ std::string FinalPathOf(HANDLE handle) {
 }
 
 std::string FinalPathOfFolder(const std::string& folder) {
-    // A walk asks for the same folder once per entry: the last answer is kept.
-    static std::string lastFolder, lastFinal;
     const std::string name = folder.empty() ? std::string(".") : folder;
-    if (!lastFinal.empty() && name == lastFolder) return lastFinal;
     sx::UniqueFile handle(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return std::string();
-    lastFinal = FinalPathOf(handle.get());
-    lastFolder = name;
-    return lastFinal;
+    return handle ? FinalPathOf(handle.get()) : std::string();
 }
 
 std::string LeafOf(const std::string& path) {
@@ -137,41 +104,34 @@ std::string LeafOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-EntryIdentity CheckEntry(const std::string& path, const std::string& longName, DWORD attributes,
-                         DWORD reparseTag, const std::string& folderFinal) {
-    if (IsLinkByAttributes(attributes, reparseTag)) return EntryIdentity::Link;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryIdentity::Itself;
-    // A link to a file may look like a plain file: where it leads tells.
-    sx::UniqueFile handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+bool EndsInDotOrBlank(const std::string& name) {
+    return !name.empty() && (name.back() == '.' || name.back() == ' ');
+}
+
+EntryIdentity VerifyHandle(HANDLE handle, const ExactEntry& entry) {
+    if (!ExtendedFileApi::Get().getFinalPathNameByHandle) return EntryIdentity::Itself;
+    const std::string final = FinalPathOf(handle);
+    if (final.empty() || entry.final.empty()) return EntryIdentity::Unknown;
+    if (final == entry.final) return EntryIdentity::Itself;
+    // Some platform layers (Wine) report "dir\name." as "dir\name". That is
+    // the entry itself, unless "dir\name" is an entry of its own and this
+    // handle leads to it (a link "name." to "name").
+    if (EndsInDotOrBlank(LeafOf(entry.final)) && final == WithoutTrailingDotsAndBlanks(entry.final)) {
+        sx::UniqueFile shorter(CreateFileA(final.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!shorter) return EntryIdentity::Itself;
+        return SameFile(handle, shorter.get()) ? EntryIdentity::Link : EntryIdentity::Itself;
+    }
+    return EntryIdentity::Link;
+}
+
+EntryIdentity VerifyEntry(const ExactEntry& entry) {
+    sx::UniqueFile handle(CreateFileA(entry.path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                       nullptr));
     if (!handle) return EntryIdentity::Unknown;
-    return CompareFinal(handle.get(), folderFinal, longName, [&] { return longName; });
-}
-
-EntryIdentity CheckPath(const std::string& given) {
-    // "C:\Temp\" names the folder C:\Temp as well; searched with its
-    // separator it would find nothing and pass for a root.
-    std::string path = given;
-    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
-           path[path.size() - 2] != ':' && path[path.size() - 2] != '\\') {
-        path.pop_back();
-    }
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(path.c_str(), &entry));
-    // A drive root has no entry of its own, and is no link.
-    if (!find) return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES
-                          ? EntryIdentity::Unknown
-                          : EntryIdentity::Itself;
-    find.reset();
-    return CheckEntry(path, entry.cFileName, entry.dwFileAttributes, entry.dwReserved0,
-                      FinalPathOfFolder(FolderOf(path)));
-}
-
-EntryIdentity CheckHandle(HANDLE handle, const std::string& path) {
-    return CompareFinal(handle, FinalPathOfFolder(FolderOf(path)), LeafOf(path),
-                        [&] { return LongNameOf(path); });
+    return VerifyHandle(handle.get(), entry);
 }
 
 std::string LinkTarget(const std::string& path) {

@@ -45,20 +45,32 @@ bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag);
 
 enum class EntryIdentity {
     Itself,   // the entry is what its name says
-    Link,     // a junction or symbolic link: it leads elsewhere
-    Unknown,  // it could not be opened (gone, locked, no rights)
+    Link,     // a junction or symbolic link, or another entry: it leads elsewhere
+    Unknown,  // it could not be opened or the system cannot tell
 };
 
-// Checks an entry found in a folder whose final path is `folderFinal` (see
-// FinalPathOfFolder). `path` addresses the entry (exact form), `longName` is
-// its long name, `attributes` and `reparseTag` are what the search reported.
-EntryIdentity CheckEntry(const std::string& path, const std::string& longName, DWORD attributes,
-                         DWORD reparseTag, const std::string& folderFinal);
-// The same for a path on its own.
-EntryIdentity CheckPath(const std::string& path);
-// Checks that an open handle is the entry at `path` itself and not a link's
-// target.
-EntryIdentity CheckHandle(HANDLE handle, const std::string& path);
+// An entry named exactly (TargetResolver.h): the path that reaches it with the
+// narrow functions, and where a handle opened on it must lead.
+struct ExactEntry {
+    std::string path;
+    // The final path of the folder it was found in joined with its exact
+    // name, without the "\\?\" prefix; empty where the system cannot tell.
+    std::string final;
+};
+
+// Is an open handle the entry itself? Its final path must equal the entry's,
+// byte for byte (letter case, dots and blanks included). Where the system
+// shows a final path without the trailing dots or blanks of the last name,
+// the entry is itself unless the shorter name is another entry this same
+// handle leads to. Systems without final paths show every link as a reparse
+// point, which the callers check: there the answer is Itself.
+EntryIdentity VerifyHandle(HANDLE handle, const ExactEntry& entry);
+
+// The same for an entry that is opened here for reading attributes only.
+EntryIdentity VerifyEntry(const ExactEntry& entry);
+
+// A name ends in a dot or a blank (which the narrow functions strip).
+bool EndsInDotOrBlank(const std::string& name);
 
 // Where a link leads, for messages ("an unknown place" when it cannot be told).
 std::string LinkTarget(const std::string& path);

@@ -1,10 +1,17 @@
 // Destroying and counting folders, patterns and items of any kind.
+//
+// Every item is resolved first (TargetResolver.h); from there on the walks
+// hand exact entries down: a folder is entered only as the entry it was found
+// as, and each file goes to DestroyFile with the identity its handle must
+// show. No path is ever pieced together from a found name and searched or
+// opened as a pattern, and a link is never entered.
 #include <cstring>
 
+#include "common/Format.h"
 #include "common/Owners.h"
-#include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
+#include "shredix/engine/TargetResolver.h"
 
 namespace {
 
@@ -12,47 +19,24 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// The path that names a found entry exactly (see ExactEntryPath), or, when
-// there is none, its plain name, which DestroyFile refuses so that the run
-// reports it instead of touching another file.
-std::string EntryPath(const std::string& folder, const WIN32_FIND_DATAA& entry, bool& exact) {
-    const std::string path = ExactEntryPath(folder, entry);
-    exact = !path.empty();
-    return exact ? path : folder + entry.cFileName;
+bool IsFolderEntry(const WIN32_FIND_DATAA& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           !IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0);
 }
 
-// Links the search shows as links. A link to a file that looks like a plain
-// file is found by DestroyFile when it opens it, before anything is changed.
-bool IsLinkEntry(const WIN32_FIND_DATAA& entry) {
-    return IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0);
+// The part of a path after a "\\?\" prefix, where wildcards would stand.
+std::string WithoutLiteralPrefix(const std::string& path) {
+    return path.compare(0, 4, "\\\\?\\") == 0 ? path.substr(4) : path;
 }
 
-// The folder part of a path (".\\" for a bare name), ending in a separator.
-std::string FolderOf(std::string path) {
-    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
-}
-
-// The last name of a path, a final separator aside.
-std::string NameOf(std::string path) {
-    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return LeafOf(path);
-}
-
-bool IsEmptyFolder(const std::string& path) {
+bool IsEmptyFolder(const ExactEntry& folder) {
     WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(Shredix::MakeSearchPattern(path).c_str(), &entry));
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
     if (!find) return true;
     do {
         if (!IsDotEntry(entry.cFileName)) return false;
     } while (FindNextFileA(find.get(), &entry));
     return true;
-}
-
-bool IsDriveRoot(const std::string& path) {
-    char letter = 0;
-    return IsDriveRootPath(path, letter);
 }
 
 }  // namespace
@@ -62,7 +46,7 @@ bool Shredix::PathExists(const std::string& path) {
 }
 
 bool Shredix::IsPatternPath(const std::string& path) {
-    return path.find_first_of("*?") != std::string::npos;
+    return WithoutLiteralPrefix(path).find_first_of("*?") != std::string::npos;
 }
 
 bool Shredix::IsFolderPath(const std::string& path) {
@@ -79,117 +63,172 @@ std::string Shredix::MakeSearchPattern(const std::string& folder) {
 }
 
 bool Shredix::DestroyItem(const std::string& path, int passes, bool removeFolder) {
-    if (IsPatternPath(path)) return DestroyMatching(path, passes);
-    if (!PathExists(path)) return true;
-    // A link named itself is neither followed nor removed.
-    if (CheckPath(path) == EntryIdentity::Link) {
-        NoteLinkLeft(path, LinkTarget(path));
+    return DestroyTarget(ResolveTarget(path, TargetSource::Item), passes, removeFolder);
+}
+
+bool Shredix::CountItems(const std::string& path, int& count) {
+    return CountTarget(ResolveTarget(path, TargetSource::Item), count);
+}
+
+bool Shredix::DestroyTarget(const Target& target, int passes, bool removeFolder) {
+    switch (target.kind) {
+    case TargetKind::Missing:
+        return true;
+    case TargetKind::Refused:
+        NoteFailure(SkippedItemText(target.given, target.reason));
+        return true;
+    case TargetKind::DriveRoot:
+        // A drive is wiped as a drive, never emptied as a folder.
+        NoteFailure(SkippedItemText(
+            target.given, "it names a whole drive, which is never emptied as a folder"));
+        return true;
+    case TargetKind::Pattern:
+        return DestroyEntries(target.entry, target.pattern, passes);
+    case TargetKind::Folder: {
+        const bool result = DestroyFolderEntry(target.entry, passes, removeFolder);
+        // The folder that held what was named lost its entry: its name goes too.
+        if (removeFolder && !PathExists(target.entry.path)) {
+            ClearNameSlack(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
+        }
+        return result;
+    }
+    case TargetKind::File:
+    case TargetKind::Link: {
+        const DWORD code = DestroyFileEntry(target.entry, passes);
+        if (code == 0 && !PathExists(target.entry.path)) {
+            ClearNameSlack(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
+        }
+        // A link left in place is no reason to stop either.
+        return code == 0 || code == kLinkCode;
+    }
+    }
+    return true;
+}
+
+bool Shredix::CountTarget(const Target& target, int& count) {
+    switch (target.kind) {
+    case TargetKind::File:
+    case TargetKind::Link:
+        ++count;
+        return true;
+    case TargetKind::Folder:
+        return CountEntries(target.entry, "*", count);
+    case TargetKind::Pattern:
+        return CountEntries(target.entry, target.pattern, count);
+    default:
         return true;
     }
-    const bool folder = IsFolderPath(path);
-    const bool result =
-        folder ? DestroyFolder(path, passes, removeFolder) : DestroyFile(path, passes) == 0;
-    // The folder that held what was named lost its entry: its name goes too.
-    if (!folder || removeFolder) ClearNameSlack(FolderOf(path), {NameOf(path).size()});
-    return result;
+}
+
+DWORD Shredix::DestroyFileEntry(const ExactEntry& file, int passes) {
+    expected_ = file;
+    const DWORD code = DestroyFile(file.path, passes);
+    expected_ = ExactEntry();
+    return code;
 }
 
 bool Shredix::DestroyMatching(const std::string& pattern, int passes) {
-    std::string folder;
-    FolderPart(pattern, folder);
+    const Target target = ResolveTarget(pattern, TargetSource::Item);
+    if (target.kind != TargetKind::Pattern) return DestroyTarget(target, passes, true);
+    return DestroyEntries(target.entry, target.pattern, passes);
+}
 
+bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFolder) {
+    if (path.empty()) return false;
+    const Target target = ResolveTarget(path, TargetSource::Item);
+    if (target.kind != TargetKind::Folder) return DestroyTarget(target, passes, removeFolder);
+    return DestroyFolderEntry(target.entry, passes, removeFolder);
+}
+
+bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& pattern, int passes) {
     WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, pattern).c_str(), &entry));
     if (!find) return true;
     // Whatever way the walk ends, the names it took from the folder do not
     // stay in its free space.
     std::vector<size_t> lost;
-    auto clearNames = sx::MakeScopeExit([&] { ClearNameSlack(FolderOf(pattern), lost); });
+    auto clearNames = sx::MakeScopeExit([&] { ClearNameSlack(FolderSearch(folder, ""), lost); });
     do {
         if (IsDotEntry(entry.cFileName)) continue;
-        bool exact = false;
-        const std::string path = EntryPath(folder, entry, exact);
-        if (exact && IsLinkEntry(entry)) {
-            DisposeOfLink(path);
-            continue;
+        ExactEntry child;
+        const bool exact = ChildEntry(folder, entry, child);
+        const bool isFolder = IsFolderEntry(entry);
+        if (!IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0)) {
+            lost.push_back(std::strlen(entry.cFileName));
         }
-        lost.push_back(std::strlen(entry.cFileName));
-        const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!exact || path.size() > kMaxPath || !isFolder) {
-            // A name that cannot be given exactly, or only cut short, goes to
-            // DestroyFile too, which refuses it, so the run reports it. A link
-            // found there is no reason to stop.
-            const DWORD code = DestroyFile(path, passes);
+        if (!exact || child.path.size() > kMaxPath || !isFolder) {
+            // Files and links go to DestroyFile, which also refuses a name
+            // that cannot be given exactly, or only cut short, so that the
+            // run reports it. A link left is no reason to stop.
+            const DWORD code = DestroyFileEntry(child, passes);
             if (code != 0 && code != kLinkCode) return false;
-        } else if (!DestroyFolder(path, passes, true)) {
+        } else if (!DestroyFolderEntry(child, passes, true)) {
             return false;
         }
     } while (FindNextFileA(find.get(), &entry));
     return true;
 }
 
-bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFolder) {
-    if (path.empty()) return false;
-    // A drive is wiped as a drive, never emptied as a folder.
-    if (IsDriveRoot(path)) return true;
-    if (CheckPath(path) == EntryIdentity::Link) {
-        NoteLinkLeft(path, LinkTarget(path));
-        return true;
+bool Shredix::DestroyFolderEntry(const ExactEntry& folder, int passes, bool removeFolder) {
+    // The folder is entered only as itself: a handle opened on it must lead
+    // where its name says.
+    if (VerifyEntry(folder) == EntryIdentity::Link) {
+        const DWORD code = DestroyFileEntry(folder, passes);
+        return code == 0 || code == kLinkCode;
     }
-    if (!DestroyMatching(MakeSearchPattern(path), passes)) return false;
-    if (!removeFolder) return true;
-    // Only an empty folder is removed: whatever survived inside stays with it,
-    // under the folder's own name, so no file leaves without being
-    // overwritten first and the user finds what is left.
-    if (!IsEmptyFolder(path)) return true;
+    if (!DestroyEntries(folder, "*", passes)) return false;
+    if (removeFolder) RemoveEmptiedFolder(folder, passes);
+    return true;
+}
 
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes) {
+    // Only an empty folder is removed: whatever survived inside stays with it,
+    // under the folder's own name (already reported), so no file leaves
+    // without being overwritten first and the user finds what is left.
+    if (!IsEmptyFolder(folder)) return;
+
+    const DWORD attributes = GetFileAttributesA(folder.path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        if (!SetFileAttributesA(path.c_str(), 0)) return false;
+        if (!SetFileAttributesA(folder.path.c_str(), 0)) {
+            NoteFailure(Format("Folder %s could not be removed: its attributes cannot be changed, "
+                               "and it keeps its name.",
+                               folder.path.c_str()));
+            return;
+        }
     }
     // Like a file, the folder goes through scratch names first. The first is
     // long: on NTFS the folder's record grows over the bytes its entries had
     // before they moved out of it.
-    std::string current = path;
-    const std::string parent = FolderOf(path);
+    std::string current = folder.path;
+    const std::string parent = ParentOf(folder.path);
     MoveToLongScratchName(current, parent);
     for (int rename = 1; rename < ClampPasses(passes); ++rename) MoveToScratchName(current, parent);
-    RemoveDirectoryA(current.c_str());
-    return true;
+    if (RemoveDirectoryA(current.c_str())) return;
+    // Something the search does not show is left in it (a link that leads
+    // nowhere, an entry without rights): the folder takes its name back.
+    if (current != folder.path && MoveFileA(current.c_str(), folder.path.c_str())) {
+        current = folder.path;
+    }
+    NoteFailure(Format("Folder %s could not be removed: something in it could not be destroyed, "
+                       "and it keeps its name.",
+                       current.c_str()));
 }
 
-bool Shredix::CountItems(const std::string& path, int& count) {
-    std::string pattern = path;
-    if (!IsPatternPath(path)) {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-        // Links are not destroyed, so they are not counted either.
-        if (CheckPath(path) == EntryIdentity::Link) return true;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ++count;
-            return true;
-        }
-        if (IsDriveRoot(path)) return true;
-        pattern = MakeSearchPattern(path);
-    }
-
-    std::string folder;
-    FolderPart(pattern, folder);
+bool Shredix::CountEntries(const ExactEntry& folder, const std::string& pattern, int& count) {
     WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(pattern.c_str(), &entry));
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, pattern).c_str(), &entry));
     if (!find) return true;
     do {
         if (IsDotEntry(entry.cFileName)) continue;
-        bool exact = false;
-        const std::string fullPath = EntryPath(folder, entry, exact);
-        if (exact && IsLinkEntry(entry)) continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && exact &&
-            fullPath.size() <= kMaxPath) {
-            CountItems(fullPath, count);
+        ExactEntry child;
+        const bool exact = ChildEntry(folder, entry, child);
+        if (IsFolderEntry(entry) && exact && child.path.size() <= kMaxPath) {
+            CountEntries(child, "*", count);
             continue;
         }
+        // Files and links: each is one item of the run.
         ++count;
-        if (!OnVisit(fullPath)) return false;
+        if (!OnVisit(child.path)) return false;
     } while (FindNextFileA(find.get(), &entry));
     return true;
 }

@@ -307,6 +307,13 @@ DWORD Shredix::WipeDriveFreeSpace(char letter) {
     }
     // Files left open by an exception above are closed here.
     handles.CloseAll();
+    if (result != 0) {
+        // Nothing could be written: the summary must not say otherwise. The
+        // name stands for the drive in the message; no such file is made.
+        std::string text;
+        DescribeError(result, Format("%c:\\SX.tmp", letter), text);
+        NoteFailure(text);
+    }
     EndOperation(true, "blocks");
     return result;
 }
@@ -318,19 +325,25 @@ bool Shredix::SweepFolder(const std::string& path, int& folderCount) {
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(MakeSearchPattern(path).c_str(), &entry));
     if (!find) return true;
-    const std::string folderFinal = FinalPathOfFolder(path + "\\");
+    ExactEntry folder;
+    folder.path = path;
+    folder.final = FinalPathOfFolder(path + "\\");
     do {
         if (IsDotEntry(entry.cFileName)) continue;
         const std::string entryPath = Format("%s\\%s", path.c_str(), entry.cFileName);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (IsFolderLink(entry)) continue;
             if (!SweepFolder(entryPath, folderCount)) return false;
-        } else if (IsLeftoverFillFile(entry) &&
-                   CheckEntry(entryPath, entry.cFileName, entry.dwFileAttributes,
-                              entry.dwReserved0, folderFinal) == EntryIdentity::Itself) {
-            // No overwrite: a fill file never held anything but fill bytes. A
-            // link of that name is not ours: removing it by name could remove
-            // what it points to.
+            continue;
+        }
+        if (!IsLeftoverFillFile(entry)) continue;
+        // No overwrite: a fill file never held anything but fill bytes. A
+        // link of that name is not ours: removing it by name could remove
+        // what it points to.
+        ExactEntry file;
+        if (!ChildEntry(folder, entry, file) || file.path != entryPath) continue;
+        if (!IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0) &&
+            VerifyEntry(file) == EntryIdentity::Itself) {
             DeleteFileA(entryPath.c_str());
         }
     } while (FindNextFileA(find.get(), &entry));
@@ -348,8 +361,9 @@ sx::UniqueFile Shredix::CreateFillFile(const std::string& folder, int& fillCount
         sx::UniqueFile file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, kFillFileFlags, nullptr));
         if (file || fillCounter >= kLastFillCounter) return file;
+        // A name in use (a link that leads nowhere included) is skipped.
         const DWORD error = GetLastError();
-        if (!PathExists(name)) {
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && !PathExists(name)) {
             SetLastError(error);
             return file;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Owners.h"
+#include "shredix/engine/TargetResolver.h"
 
 class FillFileList;
 
@@ -20,6 +21,8 @@ const DWORD kHardLinkCode = 10002;
 // The name is a link to somewhere else: its target was not touched, and the
 // link itself was removed or noted (DisposeOfLink).
 const DWORD kLinkCode = 10003;
+// A shortcut held open by another program: removed, but not overwritten.
+const DWORD kRemovedUnwrittenCode = 10004;
 
 // Overwrite cycles per file are held to 1..100, whatever the profile holds.
 int ClampPasses(int passes);
@@ -61,11 +64,15 @@ public:
     // A link met where something was to be destroyed, left in place with its
     // target untouched (the platform could not remove the link alone).
     virtual void NoteLinkLeft(const std::string& link, const std::string& target);
+    // Something named that was not destroyed and that no file's result
+    // reports (an item refused, a folder that keeps its name, a drive that
+    // cannot be wiped): the text says what and why.
+    virtual void NoteFailure(const std::string& text);
 
-    // A link met inside what is destroyed: the link alone goes where the
-    // platform can remove it without touching its target; otherwise it stays
-    // and is noted.
-    void DisposeOfLink(const std::string& path);
+    // A link met where something was to be destroyed: the link alone goes
+    // where the platform can remove it without touching its target
+    // (true); otherwise it stays and is noted (false).
+    bool DisposeOfLink(const std::string& path);
 
     // Takes up the free space of a folder that lost entries with scratch
     // entries and releases it again, so that the lost names' bytes are
@@ -73,10 +80,14 @@ public:
     // the work is in proportion to them (NameSlack.cpp).
     static void ClearNameSlack(const std::string& folder, const std::vector<size_t>& lostNames);
 
-    // One item of any kind: a pattern, a folder or a file.
+    // One item of any kind: a pattern, a folder or a file, given as a full
+    // path (resolved here; see TargetResolver.h).
     bool DestroyItem(const std::string& path, int passes, bool removeFolder);
     // Adds the number of files the item holds to count; false when OnVisit asked to stop.
     bool CountItems(const std::string& path, int& count);
+    // The same for a target resolved already.
+    bool DestroyTarget(const Target& target, int passes, bool removeFolder);
+    bool CountTarget(const Target& target, int& count);
 
     // Writes `length` bytes three times (0x00, 0xFF, pseudo-random) from the
     // handle's current position, each pattern flushed to the device. True when
@@ -127,6 +138,19 @@ public:
 
     // The longest path the program handles (260-character buffers).
     static const size_t kMaxPath = MAX_PATH - 1;
+
+private:
+    // The walks: folders and entries known exactly, handed down.
+    bool DestroyEntries(const ExactEntry& folder, const std::string& pattern, int passes);
+    bool DestroyFolderEntry(const ExactEntry& folder, int passes, bool removeFolder);
+    bool CountEntries(const ExactEntry& folder, const std::string& pattern, int& count);
+    // The file (or link) through the virtual DestroyFile, with the identity
+    // its handle must show.
+    DWORD DestroyFileEntry(const ExactEntry& file, int passes);
+    void RemoveEmptiedFolder(const ExactEntry& folder, int passes);
+    // Where the handle of the file being destroyed must lead; set by the
+    // walk for the path it hands to DestroyFile.
+    ExactEntry expected_;
 };
 
 // The platform's own text for a system error code, as FormatMessage gives it

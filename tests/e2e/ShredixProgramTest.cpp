@@ -161,15 +161,33 @@ TEST_F(ShredixProgram, NewProfileGetsItsKeyAndDefaults) {
     EXPECT_FALSE(Exists(install / "Shredix.log")) << "Log defaults to off";
 }
 
-TEST_F(ShredixProgram, NoInstallationFolderLogsAtTheDriveRoot) {
+// Without an installation folder the log goes beside the program: a
+// Shredix.log at the root of the current drive is somebody's file.
+TEST_F(ShredixProgram, NoInstallationFolderLogsBesideTheProgram) {
     ClearInstallFolder();
-    DeleteFileA("C:\\Shredix.log");
-    WriteBytes(work / "f.txt", "x");
-    const ProgramResult run = RunProgram(ShredixExe(), work / "f.txt", work.path());
-    EXPECT_EQ(run.exitCode, 0u);
-    const std::string log = ReadBytes("C:\\Shredix.log");
-    DeleteFileA("C:\\Shredix.log");
-    EXPECT_NE(log.find("Successfully processed 1 of 1 items (100%)"), std::string::npos) << log;
+    const bool userFileThere = Exists("C:\\Shredix.log");
+    const std::string before = ReadBytes("C:\\Shredix.log");
+    if (!userFileThere) ASSERT_TRUE(WriteBytes("C:\\Shredix.log", "the user's own notes"));
+    CreateDirectoryA((work / "program").c_str(), nullptr);
+    const std::string program = work / "program\\SHREDIX.EXE";
+    ASSERT_TRUE(CopyFileA(ShredixExe().c_str(), program.c_str(), FALSE));
+    for (const int logOn : {1, 0}) {
+        SCOPED_TRACE(logOn ? "Log on" : "Log off");
+        SetProfileNumber("Log", logOn);
+        WriteBytes(work / "f.txt", "x");
+        // Started from the drive's root, where the log used to go.
+        const ProgramResult run = RunProgram(program, work / "f.txt", "C:\\");
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_FALSE(Exists(work / "f.txt"));
+        EXPECT_EQ(ReadBytes("C:\\Shredix.log"), userFileThere ? before : "the user's own notes");
+        const std::string log = ReadBytes(work / "program\\Shredix.log");
+        if (logOn) {
+            EXPECT_NE(log.find("Successfully processed 1 of 1 items (100%)"), std::string::npos) << log;
+        } else {
+            EXPECT_FALSE(Exists(work / "program\\Shredix.log"));
+        }
+    }
+    if (!userFileThere) DeleteFileA("C:\\Shredix.log");
 }
 
 TEST_F(ShredixProgram, UnwritableInstallationFolderIsSilent) {

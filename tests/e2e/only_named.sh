@@ -31,7 +31,8 @@ case "$scenario" in
     run_shredix 'W:\named'
     gone=(own); stay=(none)
     [ -L "$mnt/named/link.bin" ] || fail "the link itself is gone (Wine cannot remove a link safely)"
-    expect_log "Successfully processed 1 of 1 items (100%)"
+    # The link is named (inside the folder) and left: not destroyed.
+    expect_log "Successfully processed 1 of 2 items (50%)"
     expect_log -p 'Link W:\named\link.bin to '
     ;;
 
@@ -41,9 +42,9 @@ case "$scenario" in
     ln -s ../away/target.bin "$mnt/pat/link.bin"
     ln -s away/target.bin "$mnt/named.bin"
     run_shredix 'W:\pat\*.bin'
-    expect_log "Successfully processed 1 of 1 items (100%)"
+    expect_log "Successfully processed 1 of 2 items (50%)"
     run_shredix 'W:\named.bin'
-    expect_log "Successfully processed 0 of 0 items (100%)"
+    expect_log "Successfully processed 0 of 1 items (0%)"
     gone=(own); stay=(away)
     ;;
 

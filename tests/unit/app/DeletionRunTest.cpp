@@ -120,7 +120,7 @@ TEST_F(DeletionRun, IgnoredFilesInTheSelectedTemporaryFolder) {
     const std::string notice = "File " + folder + "\\KEPT.TMP is ignored. " +
                                "A sharing violation occurred while accessing file " + folder +
                                "\\kept.tmp.";
-    ASSERT_EQ(ui.ignored.size(), 1u) << "index.dat is passed over silently";
+    ASSERT_EQ(ui.ignored.size(), 1u) << "index.dat is passed over silently\n" << LogBody();
     EXPECT_EQ(ui.ignored[0], notice);
     EXPECT_EQ(WithoutStamps(LogBody()), "Shredixing started\r\n" + notice +
                                             "\r\nShredixing finished\r\n"

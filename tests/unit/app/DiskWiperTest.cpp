@@ -30,9 +30,11 @@ std::string Started(char letter) {
            ": drive ... started\r\n";
 }
 
-// One wipe that failed at once: its start, finish and summary entries.
+// One wipe that failed at once: its start, the reason, its finish, and a
+// summary that does not call it done.
 std::string FailedWipe(char letter) {
-    return Started(letter) + "Shredixing finished\r\nSuccessfully processed 0 of 0 blocks (100%)\r\n";
+    return Started(letter) + "File " + letter + ":\\SX.tmp was not found.\r\n" +
+           "Shredixing finished\r\nSuccessfully processed 0 of 1 blocks (0%)\r\n";
 }
 
 }  // namespace
@@ -50,24 +52,23 @@ TEST_F(DiskWiper, NoDriveWithoutUserInteractionIsLoggedAndPassedOver) {
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(app->failedItems, 1);
     EXPECT_EQ(WithoutStamps(LogBody()),
-              FailedWipe('Q') + kNoQDrive + "\r\n" + kNoInteraction);
+              FailedWipe('Q') + kNoInteraction);
 }
 
 TEST_F(DiskWiper, NoDriveAsksAbortRetryOrIgnore) {
     config.showProgress = TRUE;
     const std::string question = std::string(kNoQDrive) +
                                  " \nWould you like to try once more the process of wiping Drive Q:?";
-    const std::string error = std::string(kNoQDrive) + "\r\n";
     struct {
         std::deque<int> answers;
         bool result;
         std::string log;
     } cases[] = {
-        {{IDABORT}, false, FailedWipe('Q') + error + "User Aborted 'Shredix' command\r\n"},
-        {{IDIGNORE}, true, FailedWipe('Q') + error + "User selected 'Ignore' this drive.\r\n"},
+        {{IDABORT}, false, FailedWipe('Q') + "User Aborted 'Shredix' command\r\n"},
+        {{IDIGNORE}, true, FailedWipe('Q') + "User selected 'Ignore' this drive.\r\n"},
         {{IDRETRY, IDIGNORE}, true,
-         FailedWipe('Q') + error + "User selected 'Retry' operation for the drive.\r\n" +
-             FailedWipe('Q') + error + "User selected 'Ignore' this drive.\r\n"},
+         FailedWipe('Q') + "User selected 'Retry' operation for the drive.\r\n" + FailedWipe('Q') +
+             "User selected 'Ignore' this drive.\r\n"},
     };
     for (const auto& c : cases) {
         ScriptedUI answering;
@@ -101,7 +102,7 @@ TEST_F(DiskWiper, WipesOnlyWhatTheUserConfirmed) {
     } cases[] = {
         {"declined", false, false, "User is not sure and cancelled 'Shredix' command\r\n"},
         {"drive unticked", true, true, ""},
-        {"confirmed", true, false, FailedWipe('Q') + kNoQDrive + "\r\n" + kNoInteraction},
+        {"confirmed", true, false, FailedWipe('Q') + kNoInteraction},
     };
     for (const auto& c : cases) {
         UncheckingUI unchecking;

@@ -204,5 +204,6 @@ TEST_F(AutoCleaner, ALocationThatIsALinkIsLeftAloneWithOneLogLine) {
     const std::string log = LogBody();
     EXPECT_NE(log.find("Link " + pictures + " to "), std::string::npos) << log;
     EXPECT_NE(log.find(" was not followed and is left in place.\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Successfully processed 0 of 0 items (100%)"), std::string::npos) << log;
+    // Selected, and not cleaned: the summary says so.
+    EXPECT_NE(log.find("Successfully processed 0 of 1 items (0%)"), std::string::npos) << log;
 }

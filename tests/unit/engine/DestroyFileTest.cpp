@@ -102,14 +102,14 @@ TEST(DestroyFile, TooLongNameIsRefusedNotShortened) {
     EXPECT_EQ(engine.DestroyFile(path, 1), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
-TEST(DestroyFile, ShortcutHeldOpenIsRemovedWhenItCanBe) {
+TEST(DestroyFile, ShortcutHeldOpenIsRemovedWhenItCanBeButNotCountedAsOverwritten) {
     TempDir dir;
     const std::string path = dir / "Report.LNK";
     ASSERT_TRUE(WriteBytes(path, "shortcut"));
     // Another program reads it and lets others delete, but not write.
     sx::UniqueFile holder = HoldOpen(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
     Shredix engine;
-    EXPECT_EQ(engine.DestroyFile(path, 1), 0u);
+    EXPECT_EQ(engine.DestroyFile(path, 1), kRemovedUnwrittenCode);
     holder.reset();
     EXPECT_FALSE(Exists(path));
 }

@@ -8,6 +8,7 @@
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Platform.h"
 #include "shredix/engine/Shredix.h"
+#include "shredix/engine/TargetResolver.h"
 #include "support/TestFiles.h"
 
 using testsupport::Exists;
@@ -32,7 +33,7 @@ std::string Full(const std::string& path) {
 
 }  // namespace
 
-TEST(ExactNames, DeviceNamesWithOrWithoutExtensionAnywhereInThePath) {
+TEST(ExactNames, DeviceNamesWithOrWithoutExtension) {
     struct {
         const char* text;
         bool device;
@@ -44,21 +45,6 @@ TEST(ExactNames, DeviceNamesWithOrWithoutExtensionAnywhereInThePath) {
     };
     for (const auto& n : names) EXPECT_EQ(IsReservedDeviceName(n.text), n.device) << n.text;
 
-    struct {
-        const char* path;
-        bool device;
-    } paths[] = {
-        {"NUL", true},
-        {"C:\\dir\\nul.txt", true},
-        {"C:\\dir\\COM1\\x", true},
-        {"\\\\.\\C:", true},                    // the device namespace
-        {"\\\\.\\PhysicalDrive0", true},
-        {"C:\\dir\\nul*", false},               // a pattern matches names, it opens nothing
-        {"\\\\?\\C:\\dir\\nul.txt", false},     // the literal form names the file
-        {"C:\\nullify\\a.txt", false},
-        {"\\\\server\\share\\con.d\\x", true},
-    };
-    for (const auto& p : paths) EXPECT_EQ(HasReservedDeviceComponent(p.path), p.device) << p.path;
 }
 
 TEST(ExactNames, FoundNamesAreGivenExactlyOrNotAtAll) {
@@ -80,8 +66,15 @@ TEST(ExactNames, FoundNamesAreGivenExactlyOrNotAtAll) {
         {"nul.txt", "", nt ? literalFolder + "nul.txt" : ""},
         {"a?b", "", ""},                                          // no exact way
     };
+    ExactEntry folder{"C:\\d", "C:\\d"};
     for (const auto& c : cases) {
-        EXPECT_EQ(ExactEntryPath("C:\\d\\", Entry(c.name, c.shortName)), c.expected) << c.name;
+        ExactEntry child;
+        const bool exact = ChildEntry(folder, Entry(c.name, c.shortName), child);
+        EXPECT_EQ(exact ? child.path : std::string(), c.expected) << c.name;
+        // Where the handle must lead: the folder and the long name, never the
+        // spelling used to reach it (a '?' names nothing).
+        EXPECT_EQ(child.final, std::strchr(c.name, '?') ? "" : std::string("C:\\d\\") + c.name)
+            << c.name;
     }
     for (const char* name : {"a?b", "a*b", "secret.", "trail ", "nul.txt", "COM3"}) {
         EXPECT_TRUE(NeedsExactForm(name)) << name;
@@ -111,47 +104,6 @@ TEST(ExactNames, QuotesAroundTheWholeArgumentOnly) {
         {"plain", "plain"},
     };
     for (const auto& c : cases) EXPECT_EQ(WithoutEnclosingQuotes(c.in), c.out) << c.in;
-}
-
-TEST(ExactNames, DriveRootInAnySpelling) {
-    for (const char* spelling : {"W:\\", "W:/", "W:\\\\", "W:\\.", "W:\\docs\\..", "W:/docs/../."}) {
-        char letter = 0;
-        EXPECT_TRUE(IsDriveRootPath(spelling, letter)) << spelling;
-        EXPECT_EQ(letter, 'W') << spelling;
-    }
-    for (const char* path : {"W:\\docs", "W:\\docs\\..\\x", "\\\\server\\share\\"}) {
-        char letter = 0;
-        EXPECT_FALSE(IsDriveRootPath(path, letter)) << path;
-    }
-}
-
-TEST(ExactNames, TypedNamesMustNameAnEntryExactly) {
-    TempDir dir;
-    const std::string literal = "\\\\?\\" + dir.path();
-    ASSERT_TRUE(WriteBytes(literal + "\\secret.", "dotted"));
-    ASSERT_TRUE(WriteBytes(dir / "secret", "plain"));
-    ASSERT_TRUE(WriteBytes(dir / "Mixed Case.txt", "x"));
-
-    // The narrow functions drop the dot and would reach "secret".
-    EXPECT_FALSE(NamesEntriesExactly(dir / "secret."));
-    EXPECT_TRUE(NamesEntriesExactly(literal + "\\secret."));
-    EXPECT_EQ(ExactArgumentForm(dir / "secret"), dir / "secret");
-    if (!IsNotNtPlatform()) {
-        EXPECT_EQ(ExactArgumentForm(dir / "secret."), literal + "\\secret.");
-        EXPECT_TRUE(NamesEntriesExactly(ExactArgumentForm(dir / "secret.")));
-    } else {
-        // No literal form: the name stays as typed and is refused.
-        EXPECT_EQ(ExactArgumentForm(dir / "secret."), dir / "secret.");
-    }
-
-    char shortName[MAX_PATH] = {};
-    ASSERT_NE(GetShortPathNameA((literal + "\\secret.").c_str(), shortName, MAX_PATH), 0u);
-    EXPECT_TRUE(NamesEntriesExactly(shortName)) << shortName;
-
-    EXPECT_TRUE(NamesEntriesExactly(dir / "MIXED CASE.TXT"));
-    EXPECT_TRUE(NamesEntriesExactly(dir / "."));
-    EXPECT_FALSE(NamesEntriesExactly(dir / "missing.txt"));
-    EXPECT_FALSE(NamesEntriesExactly(dir / "secret.\\x"));
 }
 
 TEST(ExactNames, WalksReachNamesTheNarrowFunctionsChange) {
@@ -200,7 +152,7 @@ TEST(ExactNames, ALinkGivenWithAFinalSeparatorIsStillALink) {
     Shredix engine;
     int count = 0;
     EXPECT_TRUE(engine.CountItems(std::string(pictures) + "\\", count));
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 1);  // one item, which is left
     EXPECT_TRUE(engine.DestroyItem(std::string(pictures) + "\\", 1, false));
     EXPECT_EQ(ReadBytes(target + "\\kept by the link.txt"), "the user's own");
     DeleteFileA((target + "\\kept by the link.txt").c_str());
