@@ -93,6 +93,9 @@ links.html|Links are never followed and their targets are never touched
 links.html|not overwritten
 links.html|counts as not processed
 links.html|never emptied as a folder
+catalogue.html|together with the record of where it came from
+catalogue.html|not emptied while the link is in it
+catalogue.html|without overwriting it
 wizard.html|The five steps
 wizard-welcome.html|Step 1: Welcome to Shredix
 wizard-folders.html|Step 2: Shredix Auto-Cleaner - System Folders

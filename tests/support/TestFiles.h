@@ -87,7 +87,22 @@ private:
     std::string path_;
 };
 
-// Number of entries (files and folders, "." and ".." excluded) in a folder.
+// Runs in a folder for as long as it lives, where a bare name would be taken
+// as a path.
+class InWorkFolder {
+public:
+    explicit InWorkFolder(const std::string& folder) {
+        GetCurrentDirectoryA(MAX_PATH, saved_);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~InWorkFolder() { SetCurrentDirectoryA(saved_); }
+    InWorkFolder(const InWorkFolder&) = delete;
+    InWorkFolder& operator=(const InWorkFolder&) = delete;
+
+private:
+    char saved_[MAX_PATH] = {};
+};
+
 // Moves a file or folder to the Recycle Bin as Explorer's Delete does.
 inline bool SendToRecycleBin(const std::string& path) {
     std::string from = path;
@@ -99,6 +114,7 @@ inline bool SendToRecycleBin(const std::string& path) {
     return SHFileOperationA(&operation) == 0;
 }
 
+// Number of entries (files and folders, "." and ".." excluded) in a folder.
 inline int CountEntries(const std::string& folder) {
     int n = 0;
     WIN32_FIND_DATAA fd;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "shredix/engine/FileIdentity.h"
 #include "support/AppFixture.h"
 
@@ -12,110 +9,9 @@
 
 using testsupport::CountEntries;
 using testsupport::Exists;
+using testsupport::InWorkFolder;
 using testsupport::ReadBytes;
-using testsupport::SendToRecycleBin;
 using testsupport::WriteBytes;
-
-namespace {
-
-// The Unix folder in an environment variable, as a path of Wine's drive Z:.
-std::string UnixFolderOnZ(const char* variable, const char* below) {
-    const char* value = std::getenv(variable);
-    if (!value || value[0] != '/') return std::string();
-    std::string path = std::string("Z:") + value + below;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-// The desktop's trash folder, where Wine keeps the Recycle Bin's files.
-std::string TrashFiles() { return UnixFolderOnZ("XDG_DATA_HOME", "/Trash/files"); }
-
-// Runs in the work folder, where a bare name would be taken as a path.
-class InWorkFolder {
-public:
-    explicit InWorkFolder(const std::string& folder) {
-        GetCurrentDirectoryA(MAX_PATH, saved_);
-        SetCurrentDirectoryA(folder.c_str());
-    }
-    ~InWorkFolder() { SetCurrentDirectoryA(saved_); }
-
-private:
-    char saved_[MAX_PATH] = {};
-};
-
-}  // namespace
-
-class RecycleBin : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        trash = TrashFiles();
-        ASSERT_FALSE(trash.empty()) << "the test session sets XDG_DATA_HOME";
-    }
-    std::string trash;
-};
-
-// Wine's shell names Recycle Bin items by their bare names; the files live in
-// the desktop's trash folder, which is where they are destroyed.
-TEST_F(RecycleBin, ItemsAreDestroyedWhereTheyAreStoredNeverByTheirBareName) {
-    CreateDirectoryA((work / "deleted folder").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(work / "deleted folder\\inside.txt", "inside"));
-    ASSERT_TRUE(WriteBytes(work / "letter.txt", "dear bank"));
-    ASSERT_TRUE(SendToRecycleBin(work / "letter.txt"));
-    ASSERT_TRUE(SendToRecycleBin(work / "deleted folder"));
-    ASSERT_TRUE(Exists(trash + "\\letter.txt"));
-    // Files of the same names in the current folder are not the items.
-    ASSERT_TRUE(WriteBytes(work / "letter.txt", "a new letter"));
-    CreateDirectoryA((work / "deleted folder").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(work / "deleted folder\\inside.txt", "new inside"));
-    InWorkFolder here(work.path());
-
-    config.cleanRecycleBin = TRUE;
-    config.showProgress = TRUE;
-    EXPECT_TRUE(app->ShredixRecycleBin());
-
-    EXPECT_FALSE(Exists(trash + "\\letter.txt"));
-    EXPECT_FALSE(Exists(trash + "\\deleted folder"));
-    EXPECT_EQ(ReadBytes(work / "letter.txt"), "a new letter");
-    EXPECT_EQ(ReadBytes(work / "deleted folder\\inside.txt"), "new inside");
-    // The progress line counts the items; the files inside stay off it.
-    EXPECT_EQ(ui.progressTexts, (std::vector<std::string>{"Recycle Bin cleaning: 1 items ... ",
-                                                          "Recycle Bin cleaning: 2 items ... "}));
-    const std::string log = WithoutStamps(LogBody());
-    EXPECT_EQ(log.find("Shredix Recycle Bin cleaning started\r\nShredixing finished\r\n"
-                       "Successfully processed "),
-              0u)
-        << log;
-    EXPECT_NE(log.find("(100%)"), std::string::npos) << log;
-}
-
-// Without XDG_DATA_HOME the desktop's trash is below the home folder, which
-// Wine names in WINEHOMEDIR (the test session keeps both the same).
-TEST_F(RecycleBin, FoundThroughTheHomeFolderWhenNoDataFolderIsSet) {
-    ASSERT_TRUE(WriteBytes(work / "memo.txt", "memo"));
-    ASSERT_TRUE(SendToRecycleBin(work / "memo.txt"));
-    ASSERT_TRUE(Exists(trash + "\\memo.txt"));
-    char saved[MAX_PATH] = {};
-    GetEnvironmentVariableA("XDG_DATA_HOME", saved, MAX_PATH);
-    SetEnvironmentVariableA("XDG_DATA_HOME", nullptr);
-    config.cleanRecycleBin = TRUE;
-    EXPECT_TRUE(app->ShredixRecycleBin());
-    SetEnvironmentVariableA("XDG_DATA_HOME", saved);
-    EXPECT_FALSE(Exists(trash + "\\memo.txt"));
-    EXPECT_EQ(LogBody().find("cannot be located"), std::string::npos) << LogBody();
-}
-
-TEST_F(RecycleBin, NotSelectedLeavesTheRecycleBinAlone) {
-    ASSERT_TRUE(WriteBytes(work / "kept.txt", "kept"));
-    ASSERT_TRUE(SendToRecycleBin(work / "kept.txt"));
-    config.cleanRecycleBin = FALSE;
-    EXPECT_TRUE(app->ShredixRecycleBin());
-    EXPECT_EQ(ReadBytes(trash + "\\kept.txt"), "kept");
-    EXPECT_EQ(LogBody(), "");
-    config.cleanRecycleBin = TRUE;
-    EXPECT_TRUE(app->ShredixRecycleBin());
-    EXPECT_FALSE(Exists(trash + "\\kept.txt"));
-}
 
 class AutoCleaner : public AppFixture {
 protected:

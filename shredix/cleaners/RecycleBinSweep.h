@@ -1,0 +1,59 @@
+// The destruction of the Recycle Bin's items once they are located: each
+// item through the engine (so the error policy applies to every file), then
+// its record of origin, and the shared indexes once their items are gone.
+// Every item counts once in the operation's summary, and only an item that
+// was overwritten together with its record counts as processed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shredix/cleaners/RecycleBinPaths.h"
+
+class ShredixApp;
+
+class RecycleBinSweep {
+public:
+    explicit RecycleBinSweep(ShredixApp& app);
+
+    // One item the walk took (the application's item count is its number):
+    // destroyed with its record. True when it was overwritten and removed.
+    bool Destroy(const std::string& shown, const StoredItem& stored);
+    // An item whose stored form could not be found: nothing is touched.
+    void NotLocated(const std::string& shown);
+    // Items the walk passed over after the user cancelled.
+    void PassedOver(int count);
+
+    // Destroys the shared indexes whose folders hold no item any more (their
+    // desktop.ini aside).
+    void DestroyEmptiedIndexes();
+    // The items whose records stay in an index that is still there are not
+    // destroyed after all; called once, at the end.
+    void SettleIndexes();
+
+    // The first entry among the stored items left in the bin (and below
+    // them) that is a link, or cannot be told from one; empty when there is
+    // none.
+    std::string LinkLeft() const;
+
+    // The items of this sweep that were not destroyed.
+    int Failed() const { return failed_; }
+    int NotLocatedCount() const { return notLocated_; }
+
+private:
+    bool DestroyPath(const std::string& path);
+    void CountFailed(const std::string& line);
+
+    ShredixApp& app_;
+    int failedBefore_;
+    int failed_ = 0;
+    int notLocated_ = 0;
+    std::vector<std::string> left_;
+    // Shared indexes (by their path) and how many destroyed items they record.
+    std::map<std::string, int> indexes_;
+};
+
+// True when the entry, or anything below it, is a link or cannot be told
+// from one (it cannot be opened to look). Nothing is followed.
+bool HoldsLink(const std::string& path);
