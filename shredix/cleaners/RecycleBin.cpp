@@ -15,6 +15,7 @@
 #include "shredix/cleaners/RecycleBinPaths.h"
 #include "shredix/cleaners/RecycleBinSweep.h"
 #include "shredix/engine/ExactNames.h"
+#include "shredix/engine/TargetResolver.h"
 #include "shredix/engine/FileIdentity.h"
 
 namespace {
@@ -110,7 +111,7 @@ std::map<std::string, std::string> ExactEntries(const std::string& folder, bool 
         const std::string name = entry.cFileName;
         if (name == "." || name == "..") continue;
         if (!folders && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const std::string path = ExactEntryPath(folder, entry);
+        const std::string path = ExactChildPath(folder, entry);
         if (path.empty()) continue;
         if (!entries.emplace(name, path).second) twice.push_back(name);
     } while (FindNextFileA(find.get(), &entry));
@@ -199,7 +200,7 @@ public:
             do {
                 const std::string name = entry.cFileName;
                 if (name == "." || name == "..") continue;
-                const std::string path = ExactEntryPath(folder, entry);
+                const std::string path = ExactChildPath(folder, entry);
                 if (path.empty() || IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0) ||
                     HoldsLink(path)) {
                     return folder + name;

@@ -5,6 +5,7 @@
 #include "shredix/app/ShredixApp.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
+#include "shredix/engine/TargetResolver.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string WithSeparator(const std::string& folder) {
 }
 
 bool HoldsLinkAt(const std::string& path, int level) {
-    switch (CheckPath(path)) {
+    switch (IdentityOfPath(path)) {
     case EntryIdentity::Link:
         return true;
     case EntryIdentity::Unknown:
@@ -43,7 +44,7 @@ bool HoldsLinkAt(const std::string& path, int level) {
     if (!find) return true;
     do {
         if (IsDotEntry(entry.cFileName)) continue;
-        const std::string entryPath = ExactEntryPath(folder, entry);
+        const std::string entryPath = ExactChildPath(folder, entry);
         if (entryPath.empty() || IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0) ||
             HoldsLinkAt(entryPath, level + 1)) {
             return true;
@@ -106,7 +107,7 @@ bool RecycleBinSweep::Destroy(const std::string& shown, const StoredItem& stored
     if (!stored.index.empty()) indexes_.emplace(stored.index, 0);
 
     bool overwritten = false;
-    const bool link = CheckPath(stored.item) == EntryIdentity::Link;
+    const bool link = IdentityOfPath(stored.item) == EntryIdentity::Link;
     if (link) {
         // Removed only where the platform can take the link alone; its
         // target is never opened for writing.

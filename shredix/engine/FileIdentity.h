@@ -40,7 +40,7 @@ std::string LeafOf(const std::string& path);
 
 // What the search reports shows a link: a folder with a reparse point, or a
 // file whose reparse point stands for another name. (A link to a file that
-// looks like a plain file shows only when it is opened: CheckHandle.)
+// looks like a plain file shows only when it is opened: VerifyHandle.)
 bool IsLinkByAttributes(DWORD attributes, DWORD reparseTag);
 
 enum class EntryIdentity {

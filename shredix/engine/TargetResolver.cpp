@@ -284,6 +284,24 @@ bool ChildEntry(const ExactEntry& folder, const WIN32_FIND_DATAA& found, ExactEn
     return false;
 }
 
+std::string ExactChildPath(const std::string& folder, const WIN32_FIND_DATAA& found) {
+    ExactEntry child;
+    return ChildEntry(ExactEntry{folder, std::string()}, found, child) ? child.path : std::string();
+}
+
+EntryIdentity IdentityOfPath(const std::string& path) {
+    const Target target = ResolveTarget(path, TargetSource::Item);
+    switch (target.kind) {
+    case TargetKind::Link:
+        return EntryIdentity::Link;
+    case TargetKind::File:
+    case TargetKind::Folder:
+        return VerifyEntry(target.entry);
+    default:
+        return EntryIdentity::Unknown;
+    }
+}
+
 Target ResolveTarget(const std::string& text, TargetSource source) {
     Target target;
     target.given = text;

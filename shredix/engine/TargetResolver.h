@@ -69,6 +69,14 @@ Target ResolveTarget(const std::string& text, TargetSource source);
 // entry has no name the narrow functions can use exactly.
 bool ChildEntry(const ExactEntry& folder, const WIN32_FIND_DATAA& found, ExactEntry& child);
 
+// The path that names an entry found in `folder` (a path ending in a
+// separator) exactly; empty when there is none.
+std::string ExactChildPath(const std::string& folder, const WIN32_FIND_DATAA& found);
+
+// Whether a full path names an entry itself (resolved, and a handle opened on
+// it leads where its name says), a link, or nothing that can be told.
+EntryIdentity IdentityOfPath(const std::string& path);
+
 // A search pattern for the entries of a folder: its path, a separator, the pattern.
 std::string FolderSearch(const ExactEntry& folder, const std::string& pattern);
 

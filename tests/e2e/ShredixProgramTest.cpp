@@ -167,7 +167,9 @@ TEST_F(ShredixProgram, NoInstallationFolderLogsBesideTheProgram) {
     ClearInstallFolder();
     const bool userFileThere = Exists("C:\\Shredix.log");
     const std::string before = ReadBytes("C:\\Shredix.log");
-    if (!userFileThere) ASSERT_TRUE(WriteBytes("C:\\Shredix.log", "the user's own notes"));
+    if (!userFileThere) {
+        ASSERT_TRUE(WriteBytes("C:\\Shredix.log", "the user's own notes"));
+    }
     CreateDirectoryA((work / "program").c_str(), nullptr);
     const std::string program = work / "program\\SHREDIX.EXE";
     ASSERT_TRUE(CopyFileA(ShredixExe().c_str(), program.c_str(), FALSE));
