@@ -19,6 +19,8 @@ have_cmd python3 || need+=(python3)
 have_cmd makensis || need+=(nsis)
 have_cmd chmcmd || need+=(fp-utils)
 have_cmd 7z || need+=(p7zip-full)
+# The test msvc_mode: the sources read by clang in MSVC mode.
+have_cmd clang++ || need+=(clang)
 # Screenshots of the setup and the help.
 if [ "${SHREDIX_WITH_SCREENSHOTS:-0}" = 1 ]; then
   have_cmd xdotool || need+=(xdotool)
