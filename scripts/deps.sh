@@ -8,6 +8,9 @@ have_cmd x86_64-w64-mingw32-g++-posix || need+=(mingw-w64 g++-mingw-w64-x86-64)
 have_cmd x86_64-w64-mingw32-windres || need+=(binutils-mingw-w64-x86-64)
 have_cmd wine || need+=(wine)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+# Wine's own fonts: its MS Sans Serif and Marlett, which the Wine sessions put in
+# their prefixes for the dialogs (scripts/wine-session.sh).
+[ -f /usr/share/wine/fonts/sserife.fon ] || need+=(fonts-wine)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd cmake || need+=(cmake)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
