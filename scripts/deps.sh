@@ -29,6 +29,8 @@ if [ "${SHREDIX_WITH_SCREENSHOTS:-0}" = 1 ]; then
   have_cmd xdotool || need+=(xdotool)
   have_cmd import || need+=(imagemagick)
 fi
+# The picture of the help's pages (scripts/help-screenshots.sh).
+if [ "${SHREDIX_WITH_HELP_SCREENSHOTS:-0}" = 1 ]; then have_cmd chromium || need+=(chromium); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd sfill || need+=(secure-delete); fi
 
