@@ -87,10 +87,10 @@ xdotool key --window "$finish" Return
 wait "$setup_pid" 2>/dev/null || true
 
 # The help and its table of contents. (Without Wine's Gecko add-on, hh.exe
-# leaves the page pane empty, and choosing a topic blanks the contents.)
-# The toolbar and the contents pane are drawn some seconds after the window
-# shows (on a busy machine up to half a minute): the picture is taken once
-# their icons are there (many colours, where the bare frame has few).
+# leaves the page pane empty, and choosing a topic blanks the contents.) The
+# toolbar and the contents are drawn some seconds after the window shows, on a
+# busy machine up to half a minute later: the picture is taken once their
+# icons are there (many colours, where the bare frame has few).
 wine hh.exe 'C:\Program Files\Shredix\Shredix.chm' </dev/null >/dev/null 2>&1 &
 help_pid=$!
 help_window=$(window_of "Shredix Help")
