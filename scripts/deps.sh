@@ -8,6 +8,9 @@ have_cmd x86_64-w64-mingw32-g++-posix || need+=(mingw-w64 g++-mingw-w64-x86-64)
 have_cmd x86_64-w64-mingw32-windres || need+=(binutils-mingw-w64-x86-64)
 have_cmd wine || need+=(wine)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+# Wine's own fonts: its MS Sans Serif and Marlett, which the Wine sessions put in
+# their prefixes for the dialogs (scripts/wine-session.sh).
+[ -f /usr/share/wine/fonts/sserife.fon ] || need+=(fonts-wine)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd cmake || need+=(cmake)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
@@ -19,11 +22,15 @@ have_cmd python3 || need+=(python3)
 have_cmd makensis || need+=(nsis)
 have_cmd chmcmd || need+=(fp-utils)
 have_cmd 7z || need+=(p7zip-full)
+# The test msvc_mode: the sources read by clang in MSVC mode.
+have_cmd clang++ || need+=(clang)
 # Screenshots of the setup and the help.
 if [ "${SHREDIX_WITH_SCREENSHOTS:-0}" = 1 ]; then
   have_cmd xdotool || need+=(xdotool)
   have_cmd import || need+=(imagemagick)
 fi
+# The picture of the help's pages (scripts/help-screenshots.sh).
+if [ "${SHREDIX_WITH_HELP_SCREENSHOTS:-0}" = 1 ]; then have_cmd chromium || need+=(chromium); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd shred || need+=(coreutils); fi
 if [ "${SHREDIX_WITH_BENCH:-0}" = 1 ]; then have_cmd sfill || need+=(secure-delete); fi
 

@@ -36,6 +36,19 @@ else
   echo "No display: running unattended."
 fi
 
+# shredix ARGUMENTS...: SHREDIX.EXE with the program's own output. Wine's
+# notice that it cannot read a drive's volume label and serial ("Read access
+# denied for device ..., FS volume label and serial are not available.",
+# once for every look at the Z: drive's volume) is left out; every other
+# line reaches the terminal. (Called as "shredix ... || rc=$?".)
+shredix() {
+  local status
+  { wine "$build/bin/SHREDIX.EXE" "$@" </dev/null 2>&1 1>&3 3>&- \
+      | grep -v -x 'wine: Read access denied for device .*, FS volume label and serial are not available\.' >&2
+    status=${PIPESTATUS[0]}; } 3>&1
+  return "$status"
+}
+
 # show_log: the activity log of the run.
 show_log() {
   echo "Activity log ($build/bin/Shredix.log):"
@@ -70,7 +83,7 @@ if [ "${1:-}" = --auto-cleaner ]; then
   [ -n "${DISPLAY:-}" ] || argument=CLEAR
   echo "Running: SHREDIX.EXE $argument"
   rc=0
-  wine "$build/bin/SHREDIX.EXE" $argument </dev/null || rc=$?
+  shredix $argument || rc=$?
   echo "Exit code: $rc"
   for f in "$users/Temp/demo/letter.tmp" "$custom/note.txt"; do
     if [ -e "$f" ]; then echo "$f still exists."; else echo "$f is gone."; fi
@@ -96,7 +109,7 @@ fi
 argument=$(winepath -w "$target" 2>/dev/null)
 echo "Running: SHREDIX.EXE $argument"
 rc=0
-wine "$build/bin/SHREDIX.EXE" "$argument" </dev/null || rc=$?
+shredix "$argument" || rc=$?
 echo "Exit code: $rc"
 if [ -e "$target" ]; then echo "$target still exists."; else echo "$target is gone."; fi
 show_log

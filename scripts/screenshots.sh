@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures under a private Xvfb, written to docs/:
 # SHREDIX.EXE's confirmation, message and progress dialogs, the Auto-Cleaner's,
-# the setup's pages, the uninstaller's question and the help in Wine's hh.exe.
+# the setup's pages, the uninstaller's question and the help in Wine's hh.exe
+# (scripts/help-screenshots.sh draws the help's pages).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
@@ -86,10 +87,19 @@ xdotool key --window "$finish" Return
 wait "$setup_pid" 2>/dev/null || true
 
 # The help and its table of contents. (Without Wine's Gecko add-on, hh.exe
-# leaves the page pane empty, and choosing a topic blanks the contents.)
+# leaves the page pane empty, and choosing a topic blanks the contents.) The
+# toolbar and the contents are drawn some seconds after the window shows, on a
+# busy machine up to half a minute later: the picture is taken once their
+# icons are there (many colours, where the bare frame has few).
 wine hh.exe 'C:\Program Files\Shredix\Shredix.chm' </dev/null >/dev/null 2>&1 &
 help_pid=$!
-shoot "Shredix Help" help.png
+help_window=$(window_of "Shredix Help")
+for _ in $(seq 1 60); do
+  sleep 1
+  import -window "$help_window" "$out/help.png" 2>/dev/null || continue
+  [ "$(identify -format %k "$out/help.png")" -gt 500 ] && break
+done
+echo "wrote $out/help.png"
 kill "$help_pid" 2>/dev/null || true
 wait "$help_pid" 2>/dev/null || true
 

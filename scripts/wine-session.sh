@@ -1,5 +1,6 @@
 # Sourced: a private Wine prefix and X display for one run.
-#   wine_session_start DIR   creates DIR/prefix (fresh), starts Xvfb and the wineserver
+#   wine_session_start DIR   creates DIR/prefix (fresh), starts Xvfb and the wineserver;
+#                            the prefix draws dialogs with Windows' font metrics
 #   wine_session_scheduler   starts the Task Scheduler service
 #   wine_session_stop        ends both
 # Nothing here touches the caller's own prefix or home: HOME, XDG dirs and
@@ -46,6 +47,7 @@ wine_session_start() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
   fi
+  wine_session_fonts
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
@@ -57,6 +59,28 @@ wine_session_start() {
       printf 'export %s=%q\n' "$v" "${!v-}"
     done
   } >"$dir/env"
+}
+
+# The dialogs' "MS Sans Serif" 8 as Windows draws it: Wine's own MS Sans
+# Serif (Debian's fonts-wine), whose 8-point face has Windows' cell sizes (13
+# pixels high, dialog base units 6 x 13 at 96 dpi). This Wine reads fonts from
+# the prefix's Fonts folder, not the copies in /usr/share/wine/fonts; the
+# prefix's registry names the file ("MS Sans Serif" = "sserife.fon"). Without
+# it DejaVu Sans takes its place, wider (base units 7 x 13), and texts that fit
+# on Windows wrap onto lines their controls do not have. Marlett draws the
+# caption buttons' glyphs (without it they show as "0", "1" and "r").
+wine_session_fonts() {
+  local dir=/usr/share/wine/fonts fonts=$WINEPREFIX/drive_c/windows/Fonts f
+  if [ ! -f "$dir/sserife.fon" ] || [ ! -f "$dir/marlett.ttf" ]; then
+    echo "wine_session: Wine's fonts are missing in $dir (Debian package fonts-wine): dialogs use a wider font" >&2
+    return 0
+  fi
+  mkdir -p "$fonts"
+  for f in sserife.fon marlett.ttf; do
+    cmp -s "$dir/$f" "$fonts/$f" || cp "$dir/$f" "$fonts/$f"
+  done
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'MS Sans Serif' \
+    /t REG_SZ /d sserife.fon /f </dev/null >/dev/null 2>&1
 }
 
 # Refuses (non-zero, with a message) unless this session's home is its own:

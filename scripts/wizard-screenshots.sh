@@ -56,8 +56,12 @@ xdotool key Return
 shoot "Step 4: Shredix Auto-Cleaner - Disk Wiper" wizard-drives.png
 xdotool key Return
 window_of "Step 5: Shredix Options" >/dev/null
-sleep 1
-xdotool key alt+r
+# On a busy machine the page may not take the first key yet.
+for _ in 1 2 3; do
+  sleep 1
+  xdotool key alt+r
+  window_of "Schedule Shredix Auto-Cleaner" >/dev/null 2>&1 && break
+done
 shoot "Schedule Shredix Auto-Cleaner" wizard-schedule.png
 xdotool key Return
 shoot "Step 5: Shredix Options" wizard-options.png

@@ -263,14 +263,24 @@ Section "Uninstall"
 
   Call un.RemoveScheduledJob
 
+  ; The verbs, then the keys above them that the setup made where they were
+  ; missing, each only while nothing else (no key, no value) is in it: other
+  ; programs' verbs and the default verb stay. (Windows always has more in
+  ; them; a fresh Wine prefix has no HKCR\Directory and no HKCR\Drive.)
   DeleteRegKey HKCR "${FILE_VERB_KEY}"
   DeleteRegKey HKCR "${FOLDER_VERB_KEY}"
   DeleteRegKey HKCR "${DRIVE_VERB_KEY}"
+  DeleteRegKey /ifempty /ifnovalues HKCR "*\shell"
+  DeleteRegKey /ifempty /ifnovalues HKCR "*"
+  DeleteRegKey /ifempty /ifnovalues HKCR "Directory\shell"
+  DeleteRegKey /ifempty /ifnovalues HKCR "Directory"
+  DeleteRegKey /ifempty /ifnovalues HKCR "Drive\shell"
+  DeleteRegKey /ifempty /ifnovalues HKCR "Drive"
   DeleteRegKey HKLM "${CAN_KEY}"
   DeleteRegValue HKLM "${MACHINE_KEY}" "AppPath"
-  DeleteRegKey /ifempty HKLM "${MACHINE_KEY}"
-  DeleteRegKey /ifempty HKLM "${PRODUCT_KEY}"
-  DeleteRegKey /ifempty HKLM "${COMPANY_KEY}"
+  DeleteRegKey /ifempty /ifnovalues HKLM "${MACHINE_KEY}"
+  DeleteRegKey /ifempty /ifnovalues HKLM "${PRODUCT_KEY}"
+  DeleteRegKey /ifempty /ifnovalues HKLM "${COMPANY_KEY}"
 
   Delete "${MENU_FOLDER}\Shredix Wizard.lnk"
   Delete "${MENU_FOLDER}\Shredix Auto-Cleaner.lnk"
@@ -285,7 +295,7 @@ Section "Uninstall"
   ${If} $KeepUserData = 0
     Delete "$INSTDIR\Shredix.log"
     DeleteRegKey HKCU "${PROFILE_KEY}"
-    DeleteRegKey /ifempty HKCU "${COMPANY_KEY}"
+    DeleteRegKey /ifempty /ifnovalues HKCU "${COMPANY_KEY}"
     DetailPrint "Settings and activity log removed."
   ${Else}
     DetailPrint "Settings and activity log kept."

@@ -12,7 +12,14 @@
 #                      the scheduled job included, keeping the profile and the
 #                      log in silent mode and removing them with /PURGE. The
 #                      state is listed before the installation and after each
-#                      uninstallation; they must match.
+#                      uninstallation; they must match: the keys the setup
+#                      made are gone, empty parents included (the "shell"
+#                      keys, HKCR\Directory and HKCR\Drive, which a fresh
+#                      Wine prefix does not have). Before the second
+#                      installation another program's keys and values are
+#                      planted beside ours (a verb under HKCR\*\shell, a
+#                      default verb on HKCR\Directory\shell, a value on the
+#                      company key); they must stay.
 #   drive_verb         "Wipe free space with Shredix" on a loop-mounted ext2
 #                      image mapped as a drive: no byte of a deleted file is
 #                      left in the raw image, kept files are intact (root;
@@ -32,6 +39,7 @@ install_win='C:\Program Files\Shredix'
 menu=$c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Shredix
 tasks=$c/windows/tasks
 machine_key='HKLM\Software\Quorvane Technologies\Shredix\2.0'
+company_key='HKLM\Software\Quorvane Technologies'
 profile_key='HKCU\Software\Quorvane Technologies\Shredix'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Shredix'
 can_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\Desktop\NameSpace\{6F3A2D95-1B7C-4E08-A4D2-93C5E71B0F68}'
@@ -105,8 +113,8 @@ state() {
     echo "folder ${d#$c/}:"
     [ -d "$d" ] && (cd "$d" && find . -mindepth 1 -printf '  %P %s\n' | sort)
   done
-  for k in "$machine_key" 'HKLM\Software\Wow6432Node\Quorvane Technologies' "$profile_key" \
-           "$uninstall_key" "$can_key" "$file_verb" "$folder_verb" "$drive_verb"; do
+  for k in "$company_key" 'HKLM\Software\Wow6432Node\Quorvane Technologies' "$profile_key" \
+           "$uninstall_key" "$can_key" 'HKCR\*' 'HKCR\Directory' 'HKCR\Drive'; do
     echo "key $k:"
     if out=$(wine reg query "$k" /s </dev/null 2>/dev/null); then
       tr -d '\r' <<<"$out" | grep -v '^$' | sed 's/^/  /'
@@ -178,9 +186,19 @@ verb_command() {
 
 . "$(dirname "${BASH_SOURCE[0]}")/kept_lib.sh"
 
+# delete_if_empty KEY: removes KEY when it holds no value and no subkey.
+delete_if_empty() {
+  local out
+  out=$(wine reg query "$1" /s </dev/null 2>/dev/null | tr -d '\r' | grep -v '^$') || return 0
+  [ "$(wc -l <<<"$out")" -eq 1 ] && wine reg delete "$1" /f </dev/null >/dev/null 2>&1
+  return 0
+}
+
 save_key "$machine_key" machine
 save_key "$profile_key" profile
 wine reg delete "$machine_key" /f </dev/null >/dev/null 2>&1 || true
+delete_if_empty 'HKLM\Software\Quorvane Technologies\Shredix'
+delete_if_empty "$company_key"
 unattended_profile 1
 
 case "$scenario" in
@@ -275,17 +293,29 @@ case "$scenario" in
     [ "$(grep -v '^  Shredix.log ' <<<"$after")" = "$before" ] \
       || { fail "the silent uninstall left more than the profile and the log"; diff <(echo "$before") <(echo "$after") || true; }
 
-    # Installed again and removed with /PURGE: not even the profile and the log.
+    # Another program's keys and values beside ours, then installed again and
+    # removed with /PURGE: not even the profile and the log are left, and
+    # everything planted is.
+    reg_add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1 || fail "cannot plant [$*]"; }
+    reg_add 'HKCR\*\shell\OtherTool' /ve /t REG_SZ /d "Other tool"
+    reg_add 'HKCR\*\shell\OtherTool\command' /ve /t REG_SZ /d '"C:\Other\other.exe" "%1"'
+    reg_add 'HKCR\Directory\shell' /ve /t REG_SZ /d none
+    reg_add "$company_key" /v OtherProduct /t REG_SZ /d 'C:\Other'
+    before=$(state)
+    echo "=== before the second setup, with another program's keys"; echo "$before"
     silent_install
     uninstall /PURGE
     after=$(state)
     echo "=== after the uninstall with /PURGE"; echo "$after"
     [ ! -e "$install" ] || fail "the installation folder is still there"
-    expected=$(awk -v profile="key $profile_key:" \
-      '$0 == profile { print; print "  (none)"; skip = 1; next } /^(key|folder|job)/ { skip = 0 } !skip' \
-      <<<"$before")
+    expected=$(grep -v '^  Shredix.log ' <<<"$before" | awk -v profile="key $profile_key:" \
+      '$0 == profile { print; print "  (none)"; skip = 1; next } /^(key|folder|job)/ { skip = 0 } !skip')
     [ "$after" = "$expected" ] \
       || { fail "the uninstall with /PURGE left something"; diff <(echo "$expected") <(echo "$after") || true; }
+    wine reg delete 'HKCR\*\shell\OtherTool' /f </dev/null >/dev/null 2>&1 || true
+    wine reg delete 'HKCR\Directory\shell' /ve /f </dev/null >/dev/null 2>&1 || true
+    wine reg delete "$company_key" /v OtherProduct /f </dev/null >/dev/null 2>&1 || true
+    for k in 'HKCR\*\shell' 'HKCR\Directory\shell' 'HKCR\Directory' "$company_key"; do delete_if_empty "$k"; done
 
     # The uninstaller ran from a copy in the temporary folder, which the
     # system removes at the next restart. (Wine then keeps the emptied
