@@ -139,7 +139,10 @@ case "$scenario" in
     destroyed=(mine mine2)
     survivors=(linked linked2)
     argument='W:\named'
-    log_lines=("Successfully processed 2 of 2 items (100%)")
+    # The link to an ancestor is named (it lies in the folder) and is left:
+    # not destroyed. (to-elsewhere leads nowhere; Wine does not list it.)
+    log_lines=("Link W:\named\sub\loop to W:\named was not followed and is left in place."
+               "Successfully processed 2 of 3 items (66%)")
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac

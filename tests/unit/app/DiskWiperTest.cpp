@@ -193,7 +193,7 @@ TEST_F(DiskWiperOnDrive, RetrySucceedsOnceTheDriveIsThere) {
     EXPECT_EQ(error.compare(0, name.size(), name), 0) << error;
     // The first wipe, the error, the Retry, the second wipe, in that order.
     const std::string body = WithoutStamps(LogBody());
-    const std::string expectedStart = FailedWipe(letter) + error + "\r\n" +
+    const std::string expectedStart = FailedWipe(letter) +
                                       "User selected 'Retry' operation for the drive.\r\n" +
                                       Started(letter) + "Shredixing finished\r\nSuccessfully processed ";
     EXPECT_EQ(body.substr(0, expectedStart.size()), expectedStart);
