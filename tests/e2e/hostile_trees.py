@@ -2,31 +2,35 @@
 """Hostile trees: SHREDIX.EXE destroys what was named and nothing else.
 
 Each case is a tree on a fresh loop-mounted ext2 image mapped as drive W:
-(beside a bystander folder off the drive), one target, one run of SHREDIX.EXE
-and one invariant:
+(beside a bystander folder off the drive that links point into), one target,
+one run of SHREDIX.EXE (unattended, answering any message) and one invariant:
 
   * every file outside the named set keeps its bytes and mode, every link its
     text, every folder outside it stays, and no entry appears that was not
-    there before (scratch names, fill files, a link's target created);
+    there before (scratch names, fill files, a file made through a link);
   * every file named is gone from the raw image (its marker lines are absent
-    after the image is unmounted) or counted failed;
+    once the image is unmounted) or counted failed;
   * the summary "Successfully processed S of T items (P%)": S is the number of
-    named files really destroyed, T - S covers every named file left and every
-    link left, and P is 100 only if nothing named is left.
+    named files really destroyed, T - S covers every named file not destroyed
+    and every link left, and P is 100 only if nothing named is left;
+  * the run ends (its log is not cut off) and a refused target says so.
 
 What is named is worked out on the Linux side with lstat, never following a
-link: a folder names every file below it, a link names only itself (it is
-left in place and counted failed), a file whose data has another name outside
-the named set is not destroyed (counted failed), a typed name names the entry
-of exactly that name, else the one entry equal to it but for letter case, and
-is refused when there are several or when any part of it is a device name
-(outside the \\\\?\\ form). Custom items (the Auto-Cleaner's "Folder1", run
-as `SHREDIX.EXE CLEAR`) must be absolute; any other form is refused and counts
-as one failed item. Any spelling of the drive's root runs the Disk Wiper.
+link. A folder names every file below it; a link names only itself, and as
+Wine cannot remove a link by itself it is left and counted failed (a link the
+run may not see, pointing nowhere or at what the run destroys, at least
+keeps its folder and so counts once). A file whose data has another name
+outside the named set is not destroyed (counted failed). A typed name names
+the entry of exactly that name, else the one entry equal to it but for letter
+case; it is refused when there are several, or when any part of it is a
+device name outside the \\?\ and \??\ forms. Custom items (the
+Auto-Cleaner's "Folder1", run as `SHREDIX.EXE CLEAR`) must be absolute; any
+other form is refused and counts as one failed item. Any spelling of the
+drive's root runs the Disk Wiper, which must clear the free space.
 
 Cases come from a seed (a random tree and a random target: a typed path in
 any form, a pattern, a custom item, a drive root) or from the table of fixed
-rows below (the shapes that once slipped through).
+rows (shapes that once slipped through).
 
 usage: hostile_trees.py seeds FIRST LAST    random trees FIRST..LAST
        hostile_trees.py row NAME...         fixed rows
@@ -90,6 +94,10 @@ class Machine:
         self.mounts = []
         self.holders = []
         self.item = ''
+        # The installation folder of the session, given back at the end.
+        found = re.search(r'AppPath\s+REG_SZ\s+(.*)', self.wine('reg', 'query', INSTALL_KEY, '/v', 'AppPath')
+                          .stdout.decode('utf-8', 'replace').replace('\r', ''))
+        self.session_install = found.group(1).strip() if found else None
         # Unattended, logged, one pass; no Auto-Cleaner item but the custom
         # one a case sets, no drive to wipe; the log in the installation folder.
         numbers = {'Confirm': 0, 'UI': 0, 'Log': 1, 'Passes': 1, **{name: 0 for name in ITEM_VALUES}}
@@ -156,9 +164,16 @@ class Machine:
         subprocess.run(['mount', '-o', 'remount,' + options, folder], check=True)
 
     def unmount(self, folder):
+        """Unmounts (a program still ending may hold the drive a moment); False
+        when it stayed busy, and then it is detached all the same."""
         subprocess.run(['sync'])
-        subprocess.run(['umount', folder], check=True)
         self.mounts.remove(folder)
+        for _ in range(20):
+            if subprocess.run(['umount', folder], stderr=subprocess.DEVNULL).returncode == 0:
+                return True
+            time.sleep(0.5)
+        subprocess.run(['umount', '-l', folder])
+        return False
 
     def map(self, folder):
         """As drive_lib.sh's map: the folder appears as drive W: at once."""
@@ -199,12 +214,43 @@ class Machine:
     def run_shredix(self, argument, folder):
         """One start of SHREDIX.EXE in a current folder, its dialogs answered.
         Returns the exit code (99: did not end in two minutes) and what it showed."""
-        result = self.wine(os.path.join(self.tools, 'run_answering.exe'), self.z(self.exe),
-                           folder, argument, timeout=180)
+        try:
+            result = self.wine(os.path.join(self.tools, 'run_answering.exe'), self.z(self.exe),
+                               folder, argument, timeout=180)
+        except subprocess.TimeoutExpired:
+            return 99, ''
         return result.returncode, result.stdout.decode('utf-8', 'replace').replace('\r', '')
+
+    def debuggers(self):
+        """Crash debuggers (winedbg --auto) running in this prefix."""
+        found = []
+        prefix = ('WINEPREFIX=' + os.environ['WINEPREFIX']).encode()
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    if b'winedbg' not in f.read().lower():
+                        continue
+                with open(f'/proc/{pid}/environ', 'rb') as f:
+                    if prefix in f.read().split(b'\0'):
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
+
+    def settle(self):
+        """Waits (a minute at most) for the debugger a crash started to end: it ends
+        the crashed program by its number, which a later program may have taken."""
+        for _ in range(120):
+            if not self.debuggers():
+                return
+            time.sleep(0.5)
 
     def close(self):
         self.release_all()
+        if self.session_install:
+            self.reg('add', INSTALL_KEY, '/v', 'AppPath', '/t', 'REG_SZ', '/d', self.session_install, '/f')
+        else:
+            self.reg('delete', INSTALL_KEY, '/v', 'AppPath', '/f')
         if os.path.islink(self.drive_link):
             os.remove(self.drive_link)
         for folder in reversed(self.mounts):
@@ -834,6 +880,14 @@ class Outcome:
         self.problems.append(text)
 
 
+def restore_profile(machine, row):
+    """The installation folder and the log back as every other case has them."""
+    if row.no_install:
+        machine.set_install_folder(True)
+    if not row.log_on:
+        machine.profile(Log=1)
+
+
 def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
     """Builds, runs, checks. Returns (ok, report lines)."""
     row = row or Row(None, None)
@@ -886,11 +940,13 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             machine.set_install_folder(False)
         if not row.log_on:
             machine.profile(Log=0)
+        # Without an installation folder the log belongs beside the program,
+        # where a log of another run is set aside for this one.
         log_file = os.path.join(machine.install if not row.no_install else os.path.dirname(machine.exe),
                                 'Shredix.log')
-        log_existed = os.path.exists(log_file)
+        aside = os.path.join(case_dir, 'Shredix.log.aside')
         if os.path.exists(log_file):
-            os.remove(log_file)
+            shutil.move(log_file, aside)
         machine.custom_item(target.text if target.how == 'custom' else None)
         for rel, sharing in tree.holds:
             if not machine.hold('\\\\?\\' + win(rel), sharing):
@@ -900,17 +956,16 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         if ' ' in argument:
             argument = f'"{argument}"'
         code, shown = machine.run_shredix(argument, target.folder)
+        machine.settle()
         machine.release_all()
-        if row.no_install:
-            machine.set_install_folder(True)
-        if not row.log_on:
-            machine.profile(Log=1)
+        restore_profile(machine, row)
         log = []
         if os.path.exists(log_file):
             with open(log_file, 'rb') as f:
                 log = f.read().decode('utf-8', 'replace').replace('\r', '').split('\n')
-            if row.no_install and not log_existed:
-                os.remove(log_file)
+            os.remove(log_file)
+        if os.path.exists(aside):
+            shutil.move(aside, log_file)
 
         def show(p):
             if p == drive or p.startswith(drive + '/'):
@@ -922,6 +977,9 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
 
         if code != 0:
             out.fail(f'exit code {code}')
+        if re.fullmatch(r'[A-Za-z]:', target.text) and target.text[0].upper() != LETTER and \
+                os.path.lexists(machine.drive_link[:-2] + target.text.lower()):
+            out.fail(f'{target.text} was to be a missing drive, but this prefix maps it')
         # Outside the named set: every byte, every link, every folder, nothing new.
         after = {**scan(drive), **scan(outside)}
         for p, entry in before.items():
@@ -947,7 +1005,8 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
                 out.fail(f'new entry left: {show(p)}')
 
         # The raw image, unmounted.
-        machine.unmount(drive)
+        if not machine.unmount(drive):
+            out.fail('the drive stayed in use after the run')
         with open(image, 'rb') as f:
             raw = f.read()
         remaining = {tag for tag in set(tag_of.values()) if mark(tag) in raw}
@@ -958,7 +1017,9 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         destroyed = {ino for ino in whole
                      if tag_of[names_of[ino][0]] not in remaining and not any(n in after for n in names_of[ino])}
         left_names = [p for p in files if before[p][3] not in destroyed]
-        left_links = [p for p in links if p in after]
+        # Wine cannot remove a link by itself: one that is not where it was has
+        # been moved (with its folder, under a scratch name), and is left all the same.
+        left_links = sorted(links)
         left_unseen = any(p not in steady for p in left_links)
         least_failed = len(left_names) + sum(p in steady for p in left_links) + int(left_unseen)
         left_folders = [p for p in folders if p in after]
@@ -1004,6 +1065,8 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
                 kind = ' -> ' + e[1] if e[0] == 'link' else '\\' if e[0] == 'folder' else ''
                 named = '  [named]' if p in files or p in links or p in folders else ''
                 report.append(f'    {show(p)}{kind}{named}')
+            for rel, sharing in tree.holds:
+                report.append(f'  held open during the run ({sharing or "no sharing"}): {win(rel)}')
             report.append('  activity log:')
             report += ['    ' + line for line in log if line][:60]
             if shown.strip():
@@ -1011,6 +1074,7 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         return not out.problems, report
     finally:
         machine.release_all()
+        restore_profile(machine, row)
         if drive in machine.mounts:
             machine.unmount(drive)
         os.remove(machine.drive_link) if os.path.islink(machine.drive_link) else None
