@@ -955,8 +955,15 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         argument = 'CLEAR' if target.how == 'custom' else target.text
         if ' ' in argument:
             argument = f'"{argument}"'
-        code, shown = machine.run_shredix(argument, target.folder)
-        machine.settle()
+        for attempt in range(2):
+            code, shown = machine.run_shredix(argument, target.folder)
+            machine.settle()
+            # No log at all: the program never got as far as its first step
+            # (on a loaded machine Wine now and then fails to start a
+            # process); nothing was done, so it is started once more.
+            if code == 0 or not row.log_on or os.path.exists(log_file) or attempt:
+                break
+            report.append(f'  note: the program did not start (exit code {code}); started again')
         machine.release_all()
         restore_profile(machine, row)
         log = []
