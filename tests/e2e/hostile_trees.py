@@ -1072,6 +1072,8 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
                 kind = ' -> ' + e[1] if e[0] == 'link' else '\\' if e[0] == 'folder' else ''
                 named = '  [named]' if p in files or p in links or p in folders else ''
                 report.append(f'    {show(p)}{kind}{named}')
+            if len(before) > 100:
+                report.append(f'    ... and {len(before) - 100} more entries')
             for rel, sharing in tree.holds:
                 report.append(f'  held open during the run ({sharing or "no sharing"}): {win(rel)}')
             report.append('  activity log:')
