@@ -1068,16 +1068,17 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             if len(out.problems) > 40:
                 report.append(f'  ... and {len(out.problems) - 40} more')
             report.append('  tree before the run:')
-            for p, e in sorted(before.items())[:100]:
+            cap = len(before) if verbose else 100
+            for p, e in sorted(before.items())[:cap]:
                 kind = ' -> ' + e[1] if e[0] == 'link' else '\\' if e[0] == 'folder' else ''
                 named = '  [named]' if p in files or p in links or p in folders else ''
                 report.append(f'    {show(p)}{kind}{named}')
-            if len(before) > 100:
-                report.append(f'    ... and {len(before) - 100} more entries')
+            if len(before) > cap:
+                report.append(f'    ... and {len(before) - cap} more entries (all of them: show {label.split()[-1]})')
             for rel, sharing in tree.holds:
                 report.append(f'  held open during the run ({sharing or "no sharing"}): {win(rel)}')
             report.append('  activity log:')
-            report += ['    ' + line for line in log if line][:60]
+            report += ['    ' + line for line in log if line][:None if verbose else 60]
             if shown.strip():
                 report.append('  shown: ' + shown.strip().replace('\n', ' | ')[:400])
         return not out.problems, report
