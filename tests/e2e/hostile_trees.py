@@ -25,7 +25,8 @@ the entry of exactly that name, else the one entry equal to it but for letter
 case; it is refused when there are several, or when any part of it is a
 device name outside the \\?\ and \??\ forms. Custom items (the
 Auto-Cleaner's "Folder1", run as `SHREDIX.EXE CLEAR`) must be absolute; any
-other form is refused and counts as one failed item. Any spelling of the
+other form is refused and counts as one failed item; a folder given as one is
+emptied and may stay itself. Any spelling of the
 drive's root runs the Disk Wiper, which must clear the free space.
 
 Cases come from a seed (a random tree and a random target: a typed path in
@@ -1029,7 +1030,9 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         left_links = sorted(links)
         left_unseen = any(p not in steady for p in left_links)
         least_failed = len(left_names) + sum(p in steady for p in left_links) + int(left_unseen)
-        left_folders = [p for p in folders if p in after]
+        # The Auto-Cleaner empties a folder it is given and keeps the folder itself.
+        kept_roots = {tree.abs(r) for r in target.roots} if target.how == 'custom' else set()
+        left_folders = [p for p in folders if p in after and p not in kept_roots]
         left = len(left_names) + len(left_links) + len(left_folders)
 
         # The log: refusals and wipes say so, the summary tells the truth.
