@@ -1028,8 +1028,22 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         # Wine cannot remove a link by itself: one that is not where it was has
         # been moved (with its folder, under a scratch name), and is left all the same.
         left_links = sorted(links)
-        left_unseen = any(p not in steady for p in left_links)
-        least_failed = len(left_names) + sum(p in steady for p in left_links) + int(left_unseen)
+        # What the summary must count as not done, at the least: a named folder
+        # of which nothing was destroyed may have been out of reach as a whole
+        # and count once; anything else left counts by itself, but for links
+        # the run may not see, which count once together.
+        left_all = set(left_names) | set(left_links)
+        below = {}
+        for p in left_all | {p for p in files if p not in left_all}:
+            for q in ancestry(os.path.dirname(p)):
+                if q not in folders:
+                    break
+                below.setdefault(q, []).append(p)
+        untouched = {q for q, inside in below.items() if all(p in left_all for p in inside)}
+        units = [p for p in left_all if not any(q in untouched for q in ancestry(os.path.dirname(p)))]
+        least_failed = sum(p in steady or p in files for p in units) + \
+            int(any(p not in steady and p not in files for p in units)) + \
+            len({q for q in untouched if os.path.dirname(q) not in untouched})
         # The Auto-Cleaner empties a folder it is given and keeps the folder itself.
         kept_roots = {tree.abs(r) for r in target.roots} if target.how == 'custom' else set()
         left_folders = [p for p in folders if p in after and p not in kept_roots]
@@ -1060,9 +1074,9 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             if s != len(destroyed):
                 out.fail(f'the summary says {s} destroyed, the image shows {len(destroyed)}')
             if t - s < least_failed + refused_items:
-                out.fail(f'the summary counts {t - s} failed, but {len(left_names)} named files are '
-                         f'not destroyed, {len(left_links)} links are left'
-                         + (' and the item was refused' if refused_items else ''))
+                out.fail(f'the summary counts {t - s} failed, at least {least_failed + refused_items} '
+                         f'were: {len(left_names)} named files are not destroyed, {len(left_links)} '
+                         f'links are left' + (', the item was refused' if refused_items else ''))
             if p == 100 and (left or refused_items):
                 out.fail(f'the summary says {p}% with {left} named entries left'
                          + (' and the item refused' if refused_items else ''))
