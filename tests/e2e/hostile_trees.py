@@ -9,7 +9,8 @@ one run of SHREDIX.EXE (unattended, answering any message) and one invariant:
     text, every folder outside it stays, and no entry appears that was not
     there before (scratch names, fill files, a file made through a link);
   * every file named is gone from the raw image (its marker lines are absent
-    once the image is unmounted) or counted failed;
+    once the image is unmounted), unless another program holds it open or its
+    data has another name outside the named set (then it counts as failed);
   * the summary "Successfully processed S of T items (P%)": S is the number of
     named files really destroyed, T - S covers every named file not destroyed
     and every link left, and P is 100 only if nothing named is left;
@@ -1025,6 +1026,15 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         destroyed = {ino for ino in whole
                      if tag_of[names_of[ino][0]] not in remaining and not any(n in after for n in names_of[ino])}
         left_names = [p for p in files if before[p][3] not in destroyed]
+        # Nothing but another program holding it, or another name of its data
+        # outside what was named, keeps a named file: whatever its name or depth.
+        held = {tree.abs(rel) for rel, _ in tree.holds}
+        spared = {before[p][3] for p in held if p in before}
+        missed = sorted(p for p in left_names if before[p][3] in whole and before[p][3] not in spared)
+        for p in missed[:5]:
+            out.fail(f'{show(p)} (named) was not destroyed, and nothing held it')
+        if len(missed) > 5:
+            out.fail(f'... and {len(missed) - 5} more named files not destroyed')
         # Wine cannot remove a link by itself: one that is not where it was has
         # been moved (with its folder, under a scratch name), and is left all the same.
         left_links = sorted(links)
