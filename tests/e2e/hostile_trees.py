@@ -826,6 +826,11 @@ def rows():
         plain_tree(t)
         t.link('X00001.tmp', '{out}/fill-victim.tmp')
 
+    def cyrillic(t):
+        t.file('pp/Привет/letter.doc')
+        t.file('pp/keep.txt')
+        t.file('pp/Пример.txt')
+
     def own_log(t):
         t.file('Shredix.log')
         t.file('work/doomed.bin')
@@ -863,6 +868,12 @@ def rows():
         'root_long_dot': Row(plain_tree, Target('argument', f'\\\\?\\{w}:\\.', wipe=True), log=[WIPE_LINE]),
         'root_forward_long': Row(plain_tree, Target('argument', f'//?/{w}:/', wipe=True), log=[WIPE_LINE]),
         'root_nt': Row(plain_tree, Target('argument', f'\\??\\{w}:\\', wipe=True), log=[WIPE_LINE]),
+        # Found by the seeds: a typed name that starts with a letter outside
+        # ASCII, relative to the current folder.
+        'relative_non_ascii_name': Row(cyrillic, Target('argument', 'Привет', f'{w}:\\pp',
+                                                        roots=['pp/Привет'])),
+        'relative_non_ascii_pattern': Row(cyrillic, Target('argument', 'Прив*', f'{w}:\\pp',
+                                                           roots=['pp/Привет'])),
         'no_install_folder_log_on': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
                                                         roots=['work/doomed.bin']), no_install=True),
         'no_install_folder_log_off': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
