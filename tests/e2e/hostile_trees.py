@@ -39,8 +39,9 @@ usage: hostile_trees.py seeds FIRST LAST    random trees FIRST..LAST
        hostile_trees.py rows                every fixed row
        hostile_trees.py show SEED|ROW       one case, its tree and log printed
 
-Runs inside a test session (WINEPREFIX set, as scripts/test.sh makes one),
-with SHREDIX_UNIX_BIN naming the build tree; needs root (loop mounts). Exit
+Runs inside a test session (WINEPREFIX set, as scripts/test.sh makes one;
+tests/e2e/hostile_soak.sh makes one for a run by hand), with SHREDIX_UNIX_BIN
+naming the build tree; needs root (loop mounts). Exit
 0 when every case held, 1 when one failed (its seed or row, target, what went
 wrong and the activity log are printed), 77 when it cannot run here.
 """
