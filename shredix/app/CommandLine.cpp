@@ -8,6 +8,20 @@
 #include "shredix/app/XLog.h"
 #include "shredix/ui/ShredixGUI.h"
 
+std::string CommandLineTail(const char* commandLine) {
+    if (!commandLine) return std::string();
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(commandLine);
+    if (*at == '"') {
+        ++at;
+        while (*at && *at != '"') ++at;
+        if (*at == '"') ++at;
+    } else {
+        while (*at > ' ') ++at;
+    }
+    while (*at && *at <= ' ') ++at;
+    return reinterpret_cast<const char*>(at);
+}
+
 Command ClassifyArgument(const std::string& raw) {
     const std::string argument = WithoutEnclosingQuotes(raw);
     if (argument.empty()) return Command::AutoCleaner;

@@ -15,6 +15,13 @@ enum class Command {
     Path,                   // a file, folder or pattern
 };
 
+// The tail of the whole command line: everything after the program's name,
+// leading blanks skipped. (Taken here rather than from the runtime's entry
+// point, some of which skip the bytes of a name outside ASCII as if they
+// were blanks: a relative name in another script would become empty, the
+// Auto-Cleaner's argument, or its last characters, a pattern.)
+std::string CommandLineTail(const char* commandLine);
+
 // The argument is taken without a pair of double quotes around all of it.
 Command ClassifyArgument(const std::string& argument);
 

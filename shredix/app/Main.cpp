@@ -4,8 +4,8 @@
 #include "shredix/app/CommandLine.h"
 #include "shredix/ui/ModuleInstance.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     ModuleInstance = instance;
     // The tail exactly as the system hands it over: quotes and blanks are part of it.
-    return RunShredix(commandLine ? commandLine : "");
+    return RunShredix(CommandLineTail(GetCommandLineA()));
 }

@@ -28,12 +28,6 @@ std::string WithoutLiteralPrefix(const std::string& path) {
     return path;
 }
 
-// The final path without the trailing dots and blanks of its last name.
-std::string WithoutTrailingDotsAndBlanks(std::string path) {
-    while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.pop_back();
-    return path;
-}
-
 bool SameFile(HANDLE a, HANDLE b) {
     BY_HANDLE_FILE_INFORMATION first, second;
     if (!GetFileInformationByHandle(a, &first) || !GetFileInformationByHandle(b, &second)) {
@@ -108,15 +102,50 @@ bool EndsInDotOrBlank(const std::string& name) {
     return !name.empty() && (name.back() == '.' || name.back() == ' ');
 }
 
+namespace {
+
+// The names of a path, split at its separators.
+std::vector<std::string> NamesOf(const std::string& path) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = path.find('\\', at);
+        names.push_back(path.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) return names;
+        at = end + 1;
+    }
+}
+
+// The final path is the expected one but for trailing dots and blanks that
+// some names lost on the way (at least one did).
+bool SameButForLostTrailers(const std::string& final, const std::string& expected) {
+    const std::vector<std::string> got = NamesOf(final), want = NamesOf(expected);
+    if (got.size() != want.size()) return false;
+    bool lost = false;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        // Some or all of the dots and blanks at the end are gone, nothing else.
+        const std::string& name = want[i];
+        if (got[i].empty() || got[i].size() >= name.size() || name.compare(0, got[i].size(), got[i]) != 0 ||
+            name.find_first_not_of(". ", got[i].size()) != std::string::npos) {
+            return false;
+        }
+        lost = true;
+    }
+    return lost;
+}
+
+}  // namespace
+
 EntryIdentity VerifyHandle(HANDLE handle, const ExactEntry& entry) {
     if (!ExtendedFileApi::Get().getFinalPathNameByHandle) return EntryIdentity::Itself;
     const std::string final = FinalPathOf(handle);
     if (final.empty() || entry.final.empty()) return EntryIdentity::Unknown;
     if (final == entry.final) return EntryIdentity::Itself;
-    // Some platform layers (Wine) report "dir\name." as "dir\name". That is
-    // the entry itself, unless "dir\name" is an entry of its own and this
-    // handle leads to it (a link "name." to "name").
-    if (EndsInDotOrBlank(LeafOf(entry.final)) && final == WithoutTrailingDotsAndBlanks(entry.final)) {
+    // Some platform layers (Wine) report "dir.\\name.." as "dir\\name.". That
+    // is the entry itself, unless the path without the dots is an entry of
+    // its own and this handle leads to it (a link "name." to "name").
+    if (SameButForLostTrailers(final, entry.final)) {
         sx::UniqueFile shorter(CreateFileA(final.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!shorter) return EntryIdentity::Itself;

@@ -9,6 +9,7 @@
 
 #include "common/Format.h"
 #include "common/Owners.h"
+#include "common/Text.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
 #include "shredix/engine/TargetResolver.h"
@@ -37,6 +38,21 @@ bool IsEmptyFolder(const ExactEntry& folder) {
         if (!IsDotEntry(entry.cFileName)) return false;
     } while (FindNextFileA(find.get(), &entry));
     return true;
+}
+
+// Another entry beside this one whose name differs only in letter case (a
+// case-sensitive drive): the entries of the same length are searched.
+bool HasCaseVariant(const ExactEntry& entry) {
+    const std::string name = entry.final.empty() ? NameOf(entry.path) : LeafOf(entry.final);
+    const size_t length = Wide(name).size();
+    if (length == 0) return false;
+    WIN32_FIND_DATAA found;
+    sx::UniqueFind find(FindFirstFileA((ParentOf(entry.path) + std::string(length, '?')).c_str(), &found));
+    if (!find) return false;
+    do {
+        if (name != found.cFileName && SameName(name, found.cFileName)) return true;
+    } while (FindNextFileA(find.get(), &found));
+    return false;
 }
 
 }  // namespace
@@ -198,11 +214,16 @@ void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes) {
     }
     // Like a file, the folder goes through scratch names first. The first is
     // long: on NTFS the folder's record grows over the bytes its entries had
-    // before they moved out of it.
+    // before they moved out of it. (Not where another entry's name differs
+    // from its own only in letter case: a folder that then cannot be removed
+    // could not take its name back. Its name still leaves the parent's free
+    // space with the names the walk took.)
     std::string current = folder.path;
     const std::string parent = ParentOf(folder.path);
-    MoveToLongScratchName(current, parent);
-    for (int rename = 1; rename < ClampPasses(passes); ++rename) MoveToScratchName(current, parent);
+    if (!HasCaseVariant(folder)) {
+        MoveToLongScratchName(current, parent);
+        for (int rename = 1; rename < ClampPasses(passes); ++rename) MoveToScratchName(current, parent);
+    }
     if (RemoveDirectoryA(current.c_str())) return;
     // Something the search does not show is left in it (a link that leads
     // nowhere, an entry without rights): the folder takes its name back.

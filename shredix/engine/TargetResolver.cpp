@@ -271,13 +271,15 @@ bool ChildEntry(const ExactEntry& folder, const WIN32_FIND_DATAA& found, ExactEn
         child.path = Join(folder.path, name);
         return true;
     }
-    if (found.cAlternateFileName[0] != '\0' && !NeedsExactForm(found.cAlternateFileName)) {
-        child.path = Join(folder.path, found.cAlternateFileName);
+    // The literal form keeps a trailing dot or blank and opens no device; a
+    // short name is looked up among all the folder's entries by a hash of
+    // their names, so it comes second.
+    if (representable && !HasWildcard(name) && !IsNotNtPlatform() && !HasForbiddenCharacter(name)) {
+        child.path = Join(LiteralPathForm(folder.path), name);
         return true;
     }
-    // The literal form keeps a trailing dot or blank and opens no device.
-    if (representable && !IsNotNtPlatform() && !HasForbiddenCharacter(name)) {
-        child.path = Join(LiteralPathForm(folder.path), name);
+    if (found.cAlternateFileName[0] != '\0' && !NeedsExactForm(found.cAlternateFileName)) {
+        child.path = Join(folder.path, found.cAlternateFileName);
         return true;
     }
     child.path = Join(folder.path, name);
@@ -351,10 +353,11 @@ Target ResolveTarget(const std::string& text, TargetSource source) {
             target.reason = "its name " + name + " cannot be given exactly";
             return target;
         }
-        // A name given in another letter case, or as the short name, of the
-        // only entry it can mean keeps the spelling it was given (the
-        // messages show it); the identity is the entry's own name.
-        if (name != found.cFileName && LastNameIsExact(Join(at.path, name))) {
+        // A name given in another letter case than the only entry it can
+        // mean keeps the spelling it was given (the messages show it); the
+        // identity is the entry's own name.
+        if (name != found.cFileName && SameName(name, found.cFileName) &&
+            LastNameIsExact(Join(at.path, name))) {
             child.path = Join(at.path, name);
         }
         const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

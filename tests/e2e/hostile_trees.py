@@ -1053,7 +1053,7 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         # What the summary must count as not done, at the least: a named folder
         # of which nothing was destroyed may have been out of reach as a whole
         # and count once; anything else left counts by itself, but for links
-        # the run may not see, which count once together.
+        # the run may not see (see below).
         left_all = set(left_names) | set(left_links)
         below = {}
         for p in left_all | {p for p in files if p not in left_all}:
@@ -1064,8 +1064,12 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         untouched = {q for q, inside in below.items() if all(p in left_all for p in inside)}
         units = [p for p in left_all if not any(q in untouched for q in ancestry(os.path.dirname(p)))]
         least_failed = sum(p in steady or p in files for p in units) + \
-            int(any(p not in steady and p not in files for p in units)) + \
             len({q for q in untouched if os.path.dirname(q) not in untouched})
+        # Links the run cannot see (Wine lists no link that leads nowhere)
+        # keep their folder; the summary must show a failure, which may be
+        # that of something else the folder kept.
+        if any(p not in steady and p not in files for p in units):
+            least_failed = max(least_failed, 1)
         # The Auto-Cleaner empties a folder it is given and keeps the folder itself.
         kept_roots = {tree.abs(r) for r in target.roots} if target.how == 'custom' else set()
         left_folders = [p for p in folders if p in after and p not in kept_roots]

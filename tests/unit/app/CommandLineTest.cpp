@@ -78,3 +78,26 @@ TEST_F(CommandLineRun, PatternPassesTheExistenceCheckEvenWithoutMatches) {
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(ui.messages.empty());
 }
+
+// The tail after the program's name, whatever script the argument is in: a
+// relative name that begins outside ASCII is neither emptied (which would
+// start the Auto-Cleaner) nor cut to its last characters (a pattern).
+TEST(CommandLineTail, EveryByteOfTheArgumentIsKept) {
+    const struct {
+        const char* line;
+        const char* tail;
+    } cases[] = {
+        {"SHREDIX.EXE", ""},
+        {"SHREDIX.EXE   ", ""},
+        {"SHREDIX.EXE CLEAR", "CLEAR"},
+        {"\"C:\\Program Files\\Shredix\\SHREDIX.EXE\" \"C:\\a b.txt\"", "\"C:\\a b.txt\""},
+        {"\"C:\\Program Files\\Shredix\\SHREDIX.EXE\"", ""},
+        {"SHREDIX.EXE \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        {"SHREDIX.EXE \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2*", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2*"},
+        {"C:\\\xE6\x97\xA5\\SHREDIX.EXE x", "x"},
+        {"SHREDIX.EXE trailing  ", "trailing  "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandLineTail(c.line), c.tail) << c.line;
+    EXPECT_EQ(CommandLineTail(nullptr), "");
+}

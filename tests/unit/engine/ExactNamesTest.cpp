@@ -59,9 +59,10 @@ TEST(ExactNames, FoundNamesAreGivenExactlyOrNotAtAll) {
         {"plain.txt", "", "C:\\d\\plain.txt"},
         {"Привет.txt", "____~Y3L.TXT", "C:\\d\\Привет.txt"},  // the code page shows it
         {"??????.txt", "____~Y3L.TXT", "C:\\d\\____~Y3L.TXT"},  // it does not: the short name
-        {"a*b", "A_B~~GMW", "C:\\d\\A_B~~GMW"},
-        {"secret.", "SECR~ZZS", "C:\\d\\SECR~ZZS"},
-        {"secret.", "", nt ? literalFolder + "secret." : ""},    // no short name: literal form
+        {"a*b", "A_B~~GMW", "C:\\d\\A_B~~GMW"},                   // no name can hold '*'
+        // The literal form first (exact by itself); the short name on the 9x family.
+        {"secret.", "SECR~ZZS", nt ? literalFolder + "secret." : "C:\\d\\SECR~ZZS"},
+        {"secret.", "", nt ? literalFolder + "secret." : ""},
         {"trail ", "", nt ? literalFolder + "trail " : ""},
         {"nul.txt", "", nt ? literalFolder + "nul.txt" : ""},
         {"a?b", "", ""},                                          // no exact way
