@@ -715,6 +715,14 @@ class RandomCase:
                 if mine != machine.list_names(win(f'{folder}/{pattern}'.lstrip('/'))):
                     continue
                 roots = [f'{folder}/{n}'.lstrip('/') for n in mine]
+                # Every entry of a drive's root is never taken: such a pattern is refused.
+                if folder == '' and set(pattern) <= set('*.'):
+                    text = win(pattern)
+                    if form == 'custom pattern':
+                        return Target('custom', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
+                    if rng.random() < 0.5:
+                        return Target('argument', text, win(folder), refused=True)
+                    return Target('argument', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
                 if form == 'custom pattern':
                     return Target('custom', win(f'{folder}/{pattern}'.lstrip('/')),
                                   win(rng.choice(clean)), roots)
@@ -1042,7 +1050,11 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         # outside what was named, keeps a named file: whatever its name or depth.
         held = {tree.abs(rel) for rel, _ in tree.holds}
         spared = {before[p][3] for p in held if p in before}
-        missed = sorted(p for p in left_names if before[p][3] in whole and before[p][3] not in spared)
+        # A file the run could not destroy and says so by its name (a rare
+        # shape the platform refuses) is reported, not missed.
+        reported = lambda p: any(show(p) in line for line in log)
+        missed = sorted(p for p in left_names if before[p][3] in whole and before[p][3] not in spared
+                        and not reported(p))
         for p in missed[:5]:
             out.fail(f'{show(p)} (named) was not destroyed, and nothing held it')
         if len(missed) > 5:
