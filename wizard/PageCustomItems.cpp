@@ -70,10 +70,10 @@ std::string CPageCustomItems::ItemProblem(const std::string& item) {
     return CheckTargetText(item, TargetSource::Item);
 }
 
-bool CPageCustomItems::Accepts(const std::string& item) {
+bool CPageCustomItems::Accepts(const std::string& item, const std::string& typed) {
     const std::string problem = ItemProblem(item);
     if (problem.empty()) return true;
-    const std::string text = item + "\n\ncan not be added: " + problem + ".";
+    const std::string text = typed + "\n\ncan not be added: " + problem + ".";
     wiz::AppMessageBox(hwnd_, text.c_str(), MB_OK);
     return false;
 }
@@ -86,6 +86,7 @@ std::string CPageCustomItems::FolderPartOf(const std::string& path) {
 void CPageCustomItems::OnAdd() {
     UpdateData(TRUE);
     if (itemText.empty()) return;
+    const std::string typed = itemText;
     // An existing folder stands for its temporary files.
     const DWORD attributes = GetFileAttributesA(itemText.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -95,7 +96,7 @@ void CPageCustomItems::OnAdd() {
     }
     // Only a full path is kept: the Auto-Cleaner runs from wherever it is
     // started, and a drive is wiped from the drives page, never emptied.
-    if (!Accepts(itemText)) return;
+    if (!Accepts(itemText, typed)) return;
     if (IsInList(itemText)) {
         wiz::AppMessageBox(hwnd_, "Item is already in the list!", MB_OK);
         return;
@@ -130,7 +131,7 @@ void CPageCustomItems::BrowseForFiles(const std::string& startPath) {
     dialog.SetInitialFolder(FolderPartOf(startPath));
     if (dialog.DoModal() == IDOK) {
         for (const std::string& path : dialog.GetPathNames())
-            if (!IsInList(path) && Accepts(path)) list_.AddString(path);
+            if (!IsInList(path) && Accepts(path, path)) list_.AddString(path);
     }
     UpdateData(FALSE);
 }

@@ -26,8 +26,9 @@ public:
     // Why an item cannot be kept in the profile (not a full path, a drive,
     // too long, ...), or empty when it can.
     static std::string ItemProblem(const std::string& item);
-    // True for an item that can be kept; otherwise tells the user why not.
-    bool Accepts(const std::string& item);
+    // True for an item that can be kept; otherwise tells the user why not,
+    // naming it as it was typed.
+    bool Accepts(const std::string& item, const std::string& typed);
     // The profile's custom items become the list, in its order.
     void StoreItems();
 

@@ -7,26 +7,11 @@
 #include "shredix/engine/TargetResolver.h"
 #include "support/TestFiles.h"
 
+using testsupport::InWorkFolder;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
-namespace {
-
-// Restores the current folder a test moved to.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string& folder) {
-        GetCurrentDirectoryA(MAX_PATH, saved_);
-        SetCurrentDirectoryA(folder.c_str());
-    }
-    ~CurrentFolder() { SetCurrentDirectoryA(saved_); }
-
-private:
-    char saved_[MAX_PATH] = {};
-};
-
-}  // namespace
 
 // What a text may say before any drive is looked at: relative and
 // drive-relative forms only on the command line, never a drive, a device, a
@@ -129,7 +114,7 @@ TEST(TargetResolver, RelativeArgumentsFromTheCurrentFolder) {
     CreateDirectoryA((dir / "sub").c_str(), nullptr);
     ASSERT_TRUE(WriteBytes(dir / "sub\\doomed.bin", "x"));
     ASSERT_TRUE(WriteBytes(dir / "top.bin", "y"));
-    CurrentFolder here(dir / "sub");
+    InWorkFolder here(dir / "sub");
 
     EXPECT_EQ(ResolveTarget("doomed.bin", TargetSource::Argument).entry.path, dir / "sub\\doomed.bin");
     EXPECT_EQ(ResolveTarget("..\\top.bin", TargetSource::Argument).entry.path, dir / "top.bin");
