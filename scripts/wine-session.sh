@@ -80,7 +80,7 @@ wine_session_fonts() {
     cmp -s "$dir/$f" "$fonts/$f" || cp "$dir/$f" "$fonts/$f"
   done
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'MS Sans Serif' \
-    /t REG_SZ /d sserife.fon /f </dev/null >/dev/null 2>&1
+    /t REG_SZ /d sserife.fon /f /reg:64 </dev/null >/dev/null 2>&1
 }
 
 # Refuses (non-zero, with a message) unless this session's home is its own:

@@ -189,8 +189,8 @@ verb_command() {
 # delete_if_empty KEY: removes KEY when it holds no value and no subkey.
 delete_if_empty() {
   local out
-  out=$(wine reg query "$1" /s </dev/null 2>/dev/null | tr -d '\r' | grep -v '^$') || return 0
-  [ "$(wc -l <<<"$out")" -eq 1 ] && wine reg delete "$1" /f </dev/null >/dev/null 2>&1
+  out=$(wine reg query "$1" /s /reg:64 </dev/null 2>/dev/null | tr -d '\r' | grep -v '^$') || return 0
+  [ "$(wc -l <<<"$out")" -eq 1 ] && wine reg delete "$1" /f /reg:64 </dev/null >/dev/null 2>&1
   return 0
 }
 
@@ -296,7 +296,7 @@ case "$scenario" in
     # Another program's keys and values beside ours, then installed again and
     # removed with /PURGE: not even the profile and the log are left, and
     # everything planted is.
-    reg_add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1 || fail "cannot plant [$*]"; }
+    reg_add() { wine reg add "$@" /f /reg:64 </dev/null >/dev/null 2>&1 || fail "cannot plant [$*]"; }
     reg_add 'HKCR\*\shell\OtherTool' /ve /t REG_SZ /d "Other tool"
     reg_add 'HKCR\*\shell\OtherTool\command' /ve /t REG_SZ /d '"C:\Other\other.exe" "%1"'
     reg_add 'HKCR\Directory\shell' /ve /t REG_SZ /d none
@@ -312,9 +312,9 @@ case "$scenario" in
       '$0 == profile { print; print "  (none)"; skip = 1; next } /^(key|folder|job)/ { skip = 0 } !skip')
     [ "$after" = "$expected" ] \
       || { fail "the uninstall with /PURGE left something"; diff <(echo "$expected") <(echo "$after") || true; }
-    wine reg delete 'HKCR\*\shell\OtherTool' /f </dev/null >/dev/null 2>&1 || true
-    wine reg delete 'HKCR\Directory\shell' /ve /f </dev/null >/dev/null 2>&1 || true
-    wine reg delete "$company_key" /v OtherProduct /f </dev/null >/dev/null 2>&1 || true
+    wine reg delete 'HKCR\*\shell\OtherTool' /f /reg:64 </dev/null >/dev/null 2>&1 || true
+    wine reg delete 'HKCR\Directory\shell' /ve /f /reg:64 </dev/null >/dev/null 2>&1 || true
+    wine reg delete "$company_key" /v OtherProduct /f /reg:64 </dev/null >/dev/null 2>&1 || true
     for k in 'HKCR\*\shell' 'HKCR\Directory\shell' 'HKCR\Directory' "$company_key"; do delete_if_empty "$k"; done
 
     # The uninstaller ran from a copy in the temporary folder, which the
