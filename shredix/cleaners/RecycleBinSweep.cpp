@@ -13,10 +13,6 @@ namespace {
 // vouched for.
 const int kDeepestLevel = 64;
 
-bool IsDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
 std::string WithSeparator(const std::string& folder) {
     return (!folder.empty() && folder.back() != '\\' && folder.back() != '/') ? folder + "\\" : folder;
 }

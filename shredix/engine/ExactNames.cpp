@@ -17,8 +17,12 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Characters that are wildcards or not allowed in a Windows name; a '?' also
-// stands for a character the code page cannot show.
+}  // namespace
+
+bool IsDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
 bool HasInvalidCharacter(const char* name) {
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -26,8 +30,6 @@ bool HasInvalidCharacter(const char* name) {
     }
     return false;
 }
-
-}  // namespace
 
 bool IsReservedDeviceName(const std::string& component) {
     std::string base = component.substr(0, component.find('.'));

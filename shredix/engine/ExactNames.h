@@ -7,6 +7,14 @@
 
 #include <string>
 
+// "." or "..", which a search lists in every folder but the root.
+bool IsDotEntry(const char* name);
+
+// The name holds a character that is a wildcard or not allowed in a Windows
+// name ('?' also stands for what the code page cannot show; ':' would name a
+// stream; '<', '>' and '"' are wildcards of the search functions too).
+bool HasInvalidCharacter(const char* name);
+
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension: names
 // that the narrow functions open as devices.
 bool IsReservedDeviceName(const std::string& component);

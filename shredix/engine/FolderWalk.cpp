@@ -10,15 +10,12 @@
 #include "common/Format.h"
 #include "common/Owners.h"
 #include "common/Text.h"
+#include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
 #include "shredix/engine/TargetResolver.h"
 
 namespace {
-
-bool IsDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
 
 bool IsFolderEntry(const WIN32_FIND_DATAA& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&

@@ -5,6 +5,7 @@
 
 #include "common/Format.h"
 
+#include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
@@ -36,10 +37,6 @@ const size_t kCloseReportEvery = 50;
 
 
 int ToInt(ULONGLONG value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
-
-bool IsDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
 
 // A folder entry that names another place (junction, symbolic link). The
 // wiper stays on its drive: such entries are neither swept nor filled.

@@ -24,15 +24,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-// Characters no name can hold. '<', '>' and '"' are wildcards of the search
-// functions as well, and ':' would name a stream of a file.
-bool HasForbiddenCharacter(const std::string& name) {
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>|\":\\/", c)) return true;
-    }
-    return false;
-}
-
 // A pattern that matches every name: made of '*' (and dots) only.
 bool MatchesEverything(const std::string& pattern) {
     return pattern.find('*') != std::string::npos &&
@@ -172,7 +163,7 @@ bool Parse(const std::string& given, TargetSource source, ParsedPath& parsed, st
         for (char& c : plain) {
             if (c == '*' || c == '?') c = 'x';
         }
-        if (HasForbiddenCharacter(plain)) {
+        if (HasInvalidCharacter(plain.c_str())) {
             reason = "it holds a character that no name can have";
             return false;
         }
@@ -219,10 +210,6 @@ bool FindName(const ExactEntry& folder, const std::string& name, WIN32_FIND_DATA
         }
     } while (FindNextFileA(find.get(), &entry));
     return matches == 1;
-}
-
-bool IsDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -274,7 +261,7 @@ bool ChildEntry(const ExactEntry& folder, const WIN32_FIND_DATAA& found, ExactEn
     // The literal form keeps a trailing dot or blank and opens no device; a
     // short name is looked up among all the folder's entries by a hash of
     // their names, so it comes second.
-    if (representable && !HasWildcard(name) && !IsNotNtPlatform() && !HasForbiddenCharacter(name)) {
+    if (!HasInvalidCharacter(name.c_str()) && !IsNotNtPlatform()) {
         child.path = Join(LiteralPathForm(folder.path), name);
         return true;
     }
