@@ -1,5 +1,6 @@
 // Destruction of one file: overwrite cycles, scratch names, removal.
 #include "common/Owners.h"
+#include "common/Text.h"
 #include "shredix/engine/ByteRanges.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -123,24 +125,33 @@ struct WriteHandle {
     }
 };
 
-// Renames an open file within its folder to a free scratch name; true with
-// `current` naming it now.
+// The system's own form of a full path, as a rename through a handle takes
+// it: \??\ before a drive path, \??\UNC\ before a network one.
+std::wstring SystemPathForm(const std::string& path) {
+    if (path.compare(0, 4, "\\\\?\\") == 0) return L"\\??\\" + Wide(path.substr(4));
+    if (path.compare(0, 2, "\\\\") == 0) return L"\\??\\UNC\\" + Wide(path.substr(2));
+    return L"\\??\\" + Wide(path);
+}
+
+// Renames an open file to a free scratch name in `folder` (its own, or a
+// folder beside it on the same drive); true with `current` naming it now.
+// The new name is given in full: a bare name is taken from the current
+// folder on some systems, which would move the file there.
 bool RenameOpenFile(HANDLE file, std::string& current, const std::string& folder, unsigned& next) {
     const auto setInformation = ExtendedFileApi::Get().setFileInformationByHandle;
     const int kTries = 64;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const std::string scratch = Shredix::ScratchName(std::string(), next++);
-        // A bare name renames the file in its own folder.
-        struct {
-            FILE_RENAME_INFO info;
-            WCHAR rest[16];
-        } rename = {};
-        rename.info.ReplaceIfExists = FALSE;
-        rename.info.RootDirectory = nullptr;
-        for (size_t i = 0; i < scratch.size(); ++i) rename.info.FileName[i] = scratch[i];
-        rename.info.FileNameLength = static_cast<DWORD>(scratch.size() * sizeof(WCHAR));
-        if (setInformation(file, FileRenameInfo, &rename, sizeof rename)) {
-            current = folder + scratch;
+        const std::string scratch = Shredix::ScratchName(folder, next++);
+        const std::wstring target = SystemPathForm(scratch);
+        const size_t nameBytes = target.size() * sizeof(WCHAR);
+        std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+        FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(rename->FileName, target.c_str(), nameBytes);
+        if (setInformation(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+            current = scratch;
             return true;
         }
         const DWORD error = GetLastError();
@@ -289,13 +300,15 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
     std::string current = path;
     std::string folder;
     if (!FolderPart(path, folder)) folder = ".\\";
+    // A walk may offer a small folder of its own beside the file for them.
+    const std::string& scratchFolder = room_ && room_->owner == folder ? room_->path : folder;
     const bool byHandle = handle.file && handle.canDelete;
     for (int rename = 0; rename < passes; ++rename) {
         if (byHandle) {
-            RenameOpenFile(handle.file.get(), current, folder, NextScratchNumber());
+            RenameOpenFile(handle.file.get(), current, scratchFolder, NextScratchNumber());
         } else {
             handle.file.reset();
-            MoveToScratchName(current, folder);
+            MoveToScratchName(current, scratchFolder);
         }
     }
     if (byHandle && DeleteOpenFile(handle.file.get())) {
@@ -303,7 +316,14 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
         return 0;
     }
     handle.file.reset();
-    if (!DeletePath(current)) return LastErrorOr(ERROR_ACCESS_DENIED);
+    if (!DeletePath(current)) {
+        const DWORD error = LastErrorOr(ERROR_ACCESS_DENIED);
+        // What could not be removed stays in its own folder.
+        if (current.compare(0, scratchFolder.size(), scratchFolder) == 0 && scratchFolder != folder) {
+            MoveToScratchName(current, folder);
+        }
+        return error;
+    }
     return 0;
 }
 

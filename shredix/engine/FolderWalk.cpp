@@ -52,6 +52,20 @@ bool HasCaseVariant(const ExactEntry& entry) {
     return false;
 }
 
+// Makes a new folder with a scratch name in `owner` (a path ending in a
+// separator); its path, ending in a separator, or empty when none could be made.
+std::string MakeScratchFolder(const std::string& owner) {
+    unsigned next = GetTickCount();
+    const int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const std::string path = Shredix::ScratchName(owner, next++);
+        if (CreateDirectoryA(path.c_str(), nullptr)) return path + "\\";
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 bool Shredix::PathExists(const std::string& path) {
@@ -161,8 +175,21 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
     // stay in its free space.
     std::vector<size_t> lost;
     auto clearNames = sx::MakeScopeExit([&] { ClearNameSlack(FolderSearch(folder, ""), lost); });
+    // The files take their scratch names in a room of the walk's own, which
+    // goes again before the names are cleared.
+    ScratchRoom room;
+    room.owner = FolderSearch(folder, "");
+    room.path = MakeScratchFolder(room.owner);
+    const std::string roomName = room.path.empty() ? std::string() : NameOf(room.path);
+    const ScratchRoom* outerRoom = room_;
+    if (!room.path.empty()) room_ = &room;
+    auto endRoom = sx::MakeScopeExit([&] {
+        room_ = outerRoom;
+        if (!room.path.empty()) RemoveDirectoryA(room.path.c_str());
+    });
     do {
         if (IsDotEntry(entry.cFileName)) continue;
+        if (!roomName.empty() && roomName == entry.cFileName) continue;
         ExactEntry child;
         const bool exact = ChildEntry(folder, entry, child);
         const bool isFolder = IsFolderEntry(entry);

@@ -151,6 +151,16 @@ private:
     // Where the handle of the file being destroyed must lead; set by the
     // walk for the path it hands to DestroyFile.
     ExactEntry expected_;
+    // A folder the walk made for the scratch names of the files of `owner`
+    // (both paths end in a separator). Where the system compares names
+    // without letter case, every new name makes it read the whole folder
+    // the name is made in; in a folder of its own that stays quick however
+    // many files the walked folder holds.
+    struct ScratchRoom {
+        std::string owner;
+        std::string path;
+    };
+    const ScratchRoom* room_ = nullptr;
 };
 
 // The platform's own text for a system error code, as FormatMessage gives it

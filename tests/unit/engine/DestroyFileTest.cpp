@@ -10,6 +10,7 @@
 
 using testsupport::CountEntries;
 using testsupport::Exists;
+using testsupport::InWorkFolder;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
@@ -134,6 +135,28 @@ TEST(DestroyFile, CancelDuringSecondCycleStillRemovesTheFile) {
     EXPECT_EQ(engine.polls, 2) << "polled after cycles 1 and 2; cycle 3 skipped";
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(CountEntries(dir.path()), 0);
+}
+
+TEST(DestroyFile, ScratchNamesStayInTheFilesOwnFolderWhateverTheCurrentFolder) {
+    // Another program looks at the file's attributes and lets it go: the
+    // removal waits for it, which shows where the renames took the file.
+    TempDir dir, current;
+    const std::string path = dir / "diary.txt";
+    ASSERT_TRUE(WriteBytes(path, "dear diary"));
+    ASSERT_TRUE(WriteBytes(dir / "diary.txt.bak", "kept"));
+    InWorkFolder inCurrent(current.path());
+    sx::UniqueFile watcher(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(watcher.valid());
+    Shredix engine;
+    EXPECT_EQ(engine.DestroyFile(path, 2), 0u);
+    EXPECT_EQ(CountEntries(current.path()), 0) << "the file was moved into the current folder";
+    watcher.reset();
+    EXPECT_EQ(CountEntries(current.path()), 0);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(CountEntries(dir.path()), 1);
+    EXPECT_EQ(ReadBytes(dir / "diary.txt.bak"), "kept");
 }
 
 TEST(ScratchName, MovesToTheNextFreeNameThatSaysNothingOfTheOldOne) {
