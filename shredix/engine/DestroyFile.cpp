@@ -300,8 +300,11 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
     std::string current = path;
     std::string folder;
     if (!FolderPart(path, folder)) folder = ".\\";
-    // A walk may offer a small folder of its own beside the file for them.
-    const std::string& scratchFolder = room_ && room_->owner == folder ? room_->path : folder;
+    // A walk may offer a small folder of its own inside the file's folder.
+    // (Not where a scratch name there would make the path too long.)
+    const bool useRoom = room_ && room_->owner == folder &&
+                         room_->path.size() + ScratchName(std::string(), 0).size() <= kMaxPath;
+    const std::string& scratchFolder = useRoom ? room_->path : folder;
     const bool byHandle = handle.file && handle.canDelete;
     for (int rename = 0; rename < passes; ++rename) {
         if (byHandle) {

@@ -72,6 +72,24 @@ TEST(DestroyItem, PatternDestroysMatchesOnly) {
     EXPECT_EQ(ReadBytes(dir / "tree\\sub\\c.bak"), "C") << "patterns do not descend";
 }
 
+TEST(DestroyItem, TheWalksOwnScratchFolderIsNeitherWalkedNorLeft) {
+    // The files take their scratch names in a folder the walk makes among
+    // them; a pattern that matches scratch names must not take it for a
+    // named entry, and nothing of it stays.
+    TempDir dir;
+    CreateDirectoryA((dir / "many").c_str(), nullptr);
+    for (int i = 0; i < 40; ++i) WriteBytes(dir / ("many\\X" + std::to_string(1000 + i) + ".TMP"), "named");
+    WriteBytes(dir / "many\\keep.txt", "keep");
+    RecordingEngine engine;
+    EXPECT_TRUE(engine.DestroyItem(dir / "many\\X*.TMP", 2, true));
+    EXPECT_EQ(engine.destroyed.size(), 40u);
+    EXPECT_EQ(CountEntries(dir / "many"), 1);
+    EXPECT_EQ(ReadBytes(dir / "many\\keep.txt"), "keep");
+    EXPECT_TRUE(engine.DestroyItem(dir / "many", 1, true));
+    EXPECT_FALSE(Exists(dir / "many"));
+    EXPECT_EQ(CountEntries(dir.path()), 0);
+}
+
 TEST(DestroyItem, StarPatternAlsoRemovesSubfolders) {
     TempDir dir;
     MakeTree(dir);
