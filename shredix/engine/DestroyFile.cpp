@@ -133,8 +133,8 @@ std::wstring SystemPathForm(const std::string& path) {
     return L"\\??\\" + Wide(path);
 }
 
-// Renames an open file to a free scratch name in `folder` (its own, or a
-// folder beside it on the same drive); true with `current` naming it now.
+// Renames an open file to a free scratch name in `folder` (its own, or the
+// walk's scratch folder inside it); true with `current` naming it now.
 // The new name is given in full: a bare name is taken from the current
 // folder on some systems, which would move the file there.
 bool RenameOpenFile(HANDLE file, std::string& current, const std::string& folder, unsigned& next) {
