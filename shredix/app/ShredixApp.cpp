@@ -254,12 +254,24 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
     BeginOperation(kModeDeleting, nullptr);
     int count = 0;
     for (const Target& target : targets) CountTarget(target, count);
-    SetTotal(count);
+    SetTotal(count + static_cast<int>(config.browserRecordJobs.size()));
+    // A running browser keeps its profile for this run: each of its
+    // selected traces counts as not done.
+    for (const BrowserInUse& browser : config.browsersInUse) {
+        NoteFailure(Format("%s is running (its profile %s is in use): its %s are left as they are in "
+                           "this run.",
+                           browser.browser.c_str(), browser.folder.c_str(),
+                           BrowserTraceName(browser.trace)));
+    }
     for (const Target& target : targets) {
         if (!DestroyTarget(target, config.passes, false)) {
             EndOperation(false, nullptr);
             return false;
         }
+    }
+    if (!ShredixBrowserRecords()) {
+        EndOperation(false, nullptr);
+        return false;
     }
     EndOperation(true, nullptr);
     return true;
