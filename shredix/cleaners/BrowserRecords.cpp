@@ -116,7 +116,9 @@ const Step kFirefoxHistory[] = {
     {"moz_places", nullptr,
      "DELETE FROM moz_places WHERE id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk NOT NULL) "
      "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'moz_keywords')"},
-    {"moz_places", nullptr, "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL, typed = 0"},
+    {"moz_places", nullptr,
+     "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL, typed = 0 "
+     "WHERE visit_count <> 0 OR last_visit_date IS NOT NULL OR typed <> 0"},
     {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_origins", nullptr,
@@ -134,7 +136,7 @@ const Step kFirefoxBookmarks[] = {
     {"moz_keywords", nullptr, "DELETE FROM moz_keywords"},
     {"moz_places", "moz_historyvisits",
      "DELETE FROM moz_places WHERE id NOT IN (SELECT place_id FROM moz_historyvisits)"},
-    {"moz_places", nullptr, "UPDATE moz_places SET foreign_count = 0"},
+    {"moz_places", nullptr, "UPDATE moz_places SET foreign_count = 0 WHERE foreign_count <> 0"},
     {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_origins", nullptr,
@@ -213,6 +215,7 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
     if (vacuum == "1") return "it gives back freed pages at once (auto_vacuum), which would leave them unoverwritten";
 
     if (!Run(db.get(), "BEGIN IMMEDIATE", problem)) return problem;
+    const int changesBefore = sqlite3_total_changes(db.get());
     const std::vector<std::string> tables = TableNames(db.get());
     bool done = true;
     switch (records) {
@@ -237,7 +240,9 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
         Run(db.get(), "ROLLBACK", ignored);
         return problem;
     }
-    if (!Run(db.get(), "COMMIT", problem)) return problem;
+    // Nothing was there to delete: the file stays exactly as it was.
+    const bool changed = sqlite3_total_changes(db.get()) != changesBefore;
+    if (!Run(db.get(), changed ? "COMMIT" : "ROLLBACK", problem)) return problem;
     // Everything logged is written back into the database now; the log
     // keeps its length (the engine overwrites all of it).
     if (wal) {
