@@ -268,13 +268,13 @@ std::vector<std::string> FormDataDatabases(const BrowserProfile& profile) {
     return found;
 }
 
-const char* BrowserTraceName(BrowserTrace trace) {
+const char* BrowserTraceItem(BrowserTrace trace) {
     switch (trace) {
-    case BrowserTrace::Cache: return "cache";
-    case BrowserTrace::Cookies: return "cookies";
-    case BrowserTrace::History: return "history";
-    case BrowserTrace::Bookmarks: return "bookmarks";
-    case BrowserTrace::FormData: return "form data and passwords";
+    case BrowserTrace::Cache: return "My Temporary Internet Files";
+    case BrowserTrace::Cookies: return "My Cookies";
+    case BrowserTrace::History: return "My History";
+    case BrowserTrace::Bookmarks: return "My Favorites";
+    case BrowserTrace::FormData: return "My Auto-Complete History";
     }
     return "";
 }

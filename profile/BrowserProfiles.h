@@ -75,5 +75,5 @@ std::vector<std::string> DatabaseFiles(const std::string& database);
 std::string HistoryAndBookmarksDatabase(const BrowserProfile& profile);
 std::vector<std::string> FormDataDatabases(const BrowserProfile& profile);
 
-// "cookies", "history", ...: the trace's name in the log.
-const char* BrowserTraceName(BrowserTrace trace);
+// The catalogue item that serves the trace ("My Cookies", ...).
+const char* BrowserTraceItem(BrowserTrace trace);

@@ -258,10 +258,10 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
     // A running browser keeps its profile for this run: each of its
     // selected traces counts as not done.
     for (const BrowserInUse& browser : config.browsersInUse) {
-        NoteFailure(Format("%s is running (its profile %s is in use): its %s are left as they are in "
-                           "this run.",
+        NoteFailure(Format("%s is running (its profile %s is in use): what it holds for \"%s\" is "
+                           "left as it is in this run.",
                            browser.browser.c_str(), browser.folder.c_str(),
-                           BrowserTraceName(browser.trace)));
+                           BrowserTraceItem(browser.trace)));
     }
     for (const Target& target : targets) {
         if (!DestroyTarget(target, config.passes, false)) {

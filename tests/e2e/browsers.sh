@@ -176,12 +176,12 @@ case "$scenario" in
     after=$(tree_sums "$mnt")
     [ "$before" = "$after" ] || fail "a profile in use changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
     for who in "Firefox" "Chromium"; do
-      for what in cookies history cache "form data and passwords"; do
-        expect_log -p "$who is running (its profile "
-        grep -q "^$who is running (its profile .*): its $what are left as they are in this run\.\$" <<<"$(log_text)" ||
-          fail "the log does not say that $who's $what were left"
+      for item in "My Cookies" "My History" "My Temporary Internet Files" "My Auto-Complete History"; do
+        grep -q "^$who is running (its profile .*): what it holds for \"$item\" is left as it is in this run\.\$" \
+          <<<"$(log_text)" || fail "the log does not say why $who's traces of $item were left"
       done
     done
+    expect_log "Successfully processed 0 of 8 items (0%)"
     log_text | sed 's/^/  log: /'
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
