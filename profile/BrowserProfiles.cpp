@@ -134,9 +134,13 @@ std::vector<BrowserProfile> FindFirefoxProfiles(const std::string& roamingBase,
         profile.family = BrowserFamily::Firefox;
         profile.browser = "Firefox";
         if (ReadIni(ini, section, "IsRelative") == "0") {
-            // A profile kept elsewhere holds its cache in its own folder.
+            // A profile kept elsewhere holds its cache in its own folder. It
+            // must be a full path below a drive's root or a share.
             profile.folder = path;
-            while (profile.folder.size() > 3 && profile.folder.back() == '\\') profile.folder.pop_back();
+            while (!profile.folder.empty() && profile.folder.back() == '\\') profile.folder.pop_back();
+            const bool full = (profile.folder.size() > 3 && profile.folder[1] == ':' && profile.folder[2] == '\\') ||
+                              profile.folder.compare(0, 2, "\\\\") == 0;
+            if (!full) continue;
             profile.localFolder = profile.folder;
         } else {
             const std::string relative = RelativeProfilePath(path);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Owners.h"
 #include "profile/BrowserProfiles.h"
 #include "profile/ShredixConfig.h"
 #include "support/TestFiles.h"
@@ -65,7 +66,12 @@ TEST_F(BrowserProfiles, FirefoxProfilesComeFromProfilesIniAndMustHoldAProfile) {
          "[Profile2]\r\nName=c\r\nIsRelative=1\r\nPath=Profiles/c.empty\r\n\r\n"
          "[Profile3]\r\nName=up\r\nIsRelative=1\r\nPath=Profiles/../../../outside\r\n\r\n"
          "[Profile4]\r\nName=rooted\r\nIsRelative=1\r\nPath=/outside\r\n\r\n"
-         "[Profile5]\r\nName=kept\r\nIsRelative=0\r\nPath=" + elsewhere + "\r\n");
+         "[Profile5]\r\nName=kept\r\nIsRelative=0\r\nPath=" + elsewhere + "\r\n\r\n"
+         "[Profile6]\r\nName=root\r\nIsRelative=0\r\nPath=" + root.path().substr(0, 3) + "\r\n\r\n"
+         "[Profile7]\r\nName=bare\r\nIsRelative=0\r\nPath=Elsewhere\\kept.profile\r\n");
+    Make(root.path().substr(0, 3) + "prefs.js");  // a drive's root is never a profile
+    auto removeRootFile = sx::MakeScopeExit([this] { DeleteFileA((root.path().substr(0, 3) + "prefs.js").c_str()); });
+    testsupport::InWorkFolder inRoot(root.path());  // a bare name would be taken from here
 
     const std::vector<BrowserProfile> found = FindBrowserProfiles(roaming, local);
     EXPECT_EQ(Folders(found), (std::vector<std::string>{
