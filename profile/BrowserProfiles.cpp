@@ -91,6 +91,11 @@ const TraceFile kTraceFiles[] = {
     {BrowserFamily::Chromium, BrowserTrace::History, "Current Tabs", TraceFile::Profile, false},
     {BrowserFamily::Chromium, BrowserTrace::History, "Last Session", TraceFile::Profile, false},
     {BrowserFamily::Chromium, BrowserTrace::History, "Last Tabs", TraceFile::Profile, false},
+    // What the address bar learnt from visits and typing, and the icons of
+    // visited pages (by their addresses).
+    {BrowserFamily::Chromium, BrowserTrace::History, "Shortcuts", TraceFile::Profile, true},
+    {BrowserFamily::Chromium, BrowserTrace::History, "Network Action Predictor", TraceFile::Profile, true},
+    {BrowserFamily::Chromium, BrowserTrace::History, "Favicons", TraceFile::Profile, true},
     // Addresses of visited pages kept for the browser's usage statistics.
     {BrowserFamily::Chromium, BrowserTrace::History, "segmentation_platform\\ukm_db", TraceFile::UserData, true},
     {BrowserFamily::Chromium, BrowserTrace::Bookmarks, "Bookmarks", TraceFile::Profile, false},

@@ -128,7 +128,7 @@ TEST_F(BrowserProfiles, EachTraceReachesItsOwnFilesWithTheirCompanionsOnly) {
     BrowserProfile chromium{BrowserFamily::Chromium, "Chromium", root / "ud\\Default", root / "ud\\Default",
                             root / "ud\\lockfile"};
     for (const char* name : {"Default\\Network\\Cookies", "Default\\Network\\Cookies-journal", "Default\\History",
-                             "Default\\History-journal", "Default\\Bookmarks", "Default\\Web Data",
+                             "Default\\History-journal", "Default\\Favicons", "Default\\Bookmarks", "Default\\Web Data",
                              "Default\\Login Data", "Default\\Cache\\Cache_Data\\f_0001",
                              "segmentation_platform\\ukm_db", "segmentation_platform\\ukm_db-wal"}) {
         Make(root / "ud" + "\\" + name);
@@ -153,7 +153,7 @@ TEST_F(BrowserProfiles, EachTraceReachesItsOwnFilesWithTheirCompanionsOnly) {
               (std::vector<std::string>{ud + "\\Default\\Network\\Cookies", ud + "\\Default\\Network\\Cookies-journal"}));
     EXPECT_EQ(BrowserTraceFiles(chromium, BrowserTrace::History),
               (std::vector<std::string>{ud + "\\Default\\History", ud + "\\Default\\History-journal",
-                                        ud + "\\segmentation_platform\\ukm_db",
+                                        ud + "\\Default\\Favicons", ud + "\\segmentation_platform\\ukm_db",
                                         ud + "\\segmentation_platform\\ukm_db-wal"}));
     EXPECT_EQ(BrowserTraceFiles(chromium, BrowserTrace::FormData),
               (std::vector<std::string>{ud + "\\Default\\Login Data"}))
