@@ -255,6 +255,13 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
     int count = 0;
     for (const Target& target : targets) CountTarget(target, count);
     SetTotal(count + static_cast<int>(config.browserRecordJobs.size()));
+    // Which of today's browsers the selected items reach.
+    if (config.cleanTempInternetFiles || config.cleanCookies || config.cleanHistory ||
+        config.cleanFavorites || config.cleanAutoComplete) {
+        for (const BrowserProfile& profile : config.browserProfiles) {
+            XLog::Write(Format("%s profile found: %s", profile.browser.c_str(), profile.folder.c_str()));
+        }
+    }
     // A running browser keeps its profile for this run: each of its
     // selected traces counts as not done.
     for (const BrowserInUse& browser : config.browsersInUse) {

@@ -129,6 +129,8 @@ case "$scenario" in
 
     run_clear
     log_text | sed 's/^/  log: /'
+    expect_log "Firefox profile found: C:\\users\\$user\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\sxtest.default-release"
+    expect_log "Chromium profile found: C:\\users\\$user\\AppData\\Local\\Chromium\\User Data\\Default"
     expect_log -p "Successfully processed "
     expect_no_log "is running"
     expect_no_log "was not deleted"
