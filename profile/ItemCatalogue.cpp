@@ -1,6 +1,7 @@
 // The catalogue of cleanup items and the Auto-Cleaner's item list.
 #include "profile/ShredixConfig.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,7 +55,15 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
     const std::vector<std::string> entries = list;
     list.clear();
     wipeDrives.clear();
+    browserRecordJobs.clear();
+    browsersInUse.clear();
     for (const CatalogueItem& item : kBuildOrder) this->*item.flag = FALSE;
+    // History and bookmarks share one database in Firefox: both selected,
+    // it goes whole; one of them, only its records go.
+    auto listed = [&entries](const char* name) {
+        return std::find(entries.begin(), entries.end(), name) != entries.end();
+    };
+    const bool historyAndBookmarks = listed("My History") && listed("My Favorites");
 
     // A browser's file counts when the browser was found and the path is known.
     auto addIf = [&list](BOOL found, const std::string& path) {
@@ -72,6 +81,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
             addIf(netscapeFound, netscapeCache);
             addIf(firefoxFound, firefoxCache);
             addIf(operaFound, operaCache);
+            AddBrowserTraces(list, BrowserTrace::Cache, historyAndBookmarks);
         } else if (entry == "My Recycle Bin") {
             cleanRecycleBin = TRUE;
         } else if (entry == "My Cookies") {
@@ -80,12 +90,14 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
             addIf(netscapeFound, netscapeCookies);
             addIf(firefoxFound, firefoxCookies);
             addIf(operaFound, operaCookies);
+            AddBrowserTraces(list, BrowserTrace::Cookies, historyAndBookmarks);
         } else if (entry == "My History") {
             cleanHistory = TRUE;
             list.push_back(GetHistoryFolder());
             addIf(netscapeFound, netscapeHistory);
             addIf(firefoxFound, firefoxHistory);
             addIf(operaFound, operaHistory);
+            AddBrowserTraces(list, BrowserTrace::History, historyAndBookmarks);
         } else if (entry == "My Favorites") {
             cleanFavorites = TRUE;
             list.push_back(GetFavoritesFolder());
@@ -93,6 +105,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
             addIf(netscapeFound, netscapeBookmarksBackup);
             addIf(firefoxFound, firefoxBookmarks);
             addIf(firefoxFound, firefoxBookmarksBackup);
+            AddBrowserTraces(list, BrowserTrace::Bookmarks, historyAndBookmarks);
         } else if (entry == "My Recently Used Files") {
             cleanRecentFiles = TRUE;
             list.push_back(GetRecentFolder());
@@ -102,6 +115,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
         } else if (entry == "My Auto-Complete History") {
             cleanAutoComplete = TRUE;
             list.push_back(GetAutoCompleteItem());
+            AddBrowserTraces(list, BrowserTrace::FormData, historyAndBookmarks);
         } else if (entry == "My Pictures") {
             cleanPictures = TRUE;
             list.push_back(GetPicturesFolder());
@@ -121,4 +135,36 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
         }
     }
     return true;
+}
+
+void ShredixConfig::AddBrowserTraces(std::vector<std::string>& list, BrowserTrace trace,
+                                     bool historyAndBookmarks) {
+    for (const BrowserProfile& profile : browserProfiles) {
+        // A running browser keeps its files open and writes them again:
+        // its profile is left alone for this run.
+        if (IsBrowserProfileInUse(profile)) {
+            browsersInUse.push_back({profile.browser, profile.folder, trace});
+            continue;
+        }
+        auto add = [&list](const std::string& path) {
+            // Profiles of one "User Data" folder share some files.
+            if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+        };
+        for (const std::string& path : BrowserTraceFiles(profile, trace)) add(path);
+
+        const std::string places = HistoryAndBookmarksDatabase(profile);
+        if (!places.empty() && (trace == BrowserTrace::History || trace == BrowserTrace::Bookmarks)) {
+            if (!historyAndBookmarks) {
+                browserRecordJobs.push_back({profile.browser, places,
+                                             trace == BrowserTrace::History ? RecordSet::History
+                                                                            : RecordSet::Bookmarks});
+            } else if (trace == BrowserTrace::History) {
+                for (const std::string& path : DatabaseFiles(places)) add(path);
+            }
+        }
+        if (trace == BrowserTrace::FormData) {
+            for (const std::string& database : FormDataDatabases(profile))
+                browserRecordJobs.push_back({profile.browser, database, RecordSet::FormData});
+        }
+    }
 }

@@ -283,6 +283,15 @@ void ShredixConfig::DiscoverBrowserProfiles() {
             operaFound = TRUE;
         }
     }
+
+    // Today's browsers, every profile of each.
+    browserProfiles.clear();
+    if (!shGetSpecialFolderPath) return;
+    char appData[MAX_PATH] = "", localAppData[MAX_PATH] = "";
+    if (!shGetSpecialFolderPath(nullptr, appData, CSIDL_APPDATA, FALSE)) appData[0] = '\0';
+    if (!shGetSpecialFolderPath(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE)) localAppData[0] = '\0';
+    appData[MAX_PATH - 1] = localAppData[MAX_PATH - 1] = '\0';
+    browserProfiles = FindBrowserProfiles(appData, localAppData);
 }
 
 bool ShredixConfig::IsInSelectedTempFolder(const std::string& folder) {

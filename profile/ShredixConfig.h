@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Owners.h"
+#include "profile/BrowserProfiles.h"
 
 // Registry layout shared by both programs.
 namespace ProfileKeys {
@@ -130,6 +131,14 @@ public:
     BOOL firefoxFound;
     BOOL operaFound;
     int ieVersion;  // 0 until probed (ProbeIeVersion, on first need)
+    // Today's browsers (Firefox, the Chromium family), every profile found.
+    std::vector<BrowserProfile> browserProfiles;
+
+    // Set by ResolveItemList beside the locations: the records to delete
+    // from databases that also hold what was not selected, and the selected
+    // traces of profiles whose browser is running (left for this run).
+    std::vector<BrowserRecordJob> browserRecordJobs;
+    std::vector<BrowserInUse> browsersInUse;
 
     sx::UniqueModule shellLibrary;
     sx::UniqueModule shlwapiLibrary;
@@ -147,6 +156,9 @@ public:
     SHDeleteKeyAFn shDeleteKey;
 
 private:
+    // Appends the files of every browser profile that hold only this trace,
+    // and notes the records and the profiles in use (ResolveItemList).
+    void AddBrowserTraces(std::vector<std::string>& list, BrowserTrace trace, bool historyAndBookmarks);
     void BindShellFunctions();
     void DiscoverBrowserProfiles();
 };

@@ -24,6 +24,11 @@ have_cmd chmcmd || need+=(fp-utils)
 have_cmd 7z || need+=(p7zip-full)
 # The test msvc_mode: the sources read by clang in MSVC mode.
 have_cmd clang++ || need+=(clang)
+# The browser tests (tests/e2e/browsers.sh): profiles made by the real
+# browsers, checked with SQLite's shell.
+have_cmd firefox-esr || need+=(firefox-esr)
+have_cmd chromium || need+=(chromium)
+have_cmd sqlite3 || need+=(sqlite3)
 # Screenshots of the setup and the help.
 if [ "${SHREDIX_WITH_SCREENSHOTS:-0}" = 1 ]; then
   have_cmd xdotool || need+=(xdotool)

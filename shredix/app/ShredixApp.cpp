@@ -254,12 +254,31 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
     BeginOperation(kModeDeleting, nullptr);
     int count = 0;
     for (const Target& target : targets) CountTarget(target, count);
-    SetTotal(count);
+    SetTotal(count + static_cast<int>(config.browserRecordJobs.size()));
+    // Which of today's browsers the selected items reach.
+    if (config.cleanTempInternetFiles || config.cleanCookies || config.cleanHistory ||
+        config.cleanFavorites || config.cleanAutoComplete) {
+        for (const BrowserProfile& profile : config.browserProfiles) {
+            XLog::Write(Format("%s profile found: %s", profile.browser.c_str(), profile.folder.c_str()));
+        }
+    }
+    // A running browser keeps its profile for this run: each of its
+    // selected traces counts as not done.
+    for (const BrowserInUse& browser : config.browsersInUse) {
+        NoteFailure(Format("%s is running (its profile %s is in use): what it holds for \"%s\" is "
+                           "left as it is in this run.",
+                           browser.browser.c_str(), browser.folder.c_str(),
+                           BrowserTraceItem(browser.trace)));
+    }
     for (const Target& target : targets) {
         if (!DestroyTarget(target, config.passes, false)) {
             EndOperation(false, nullptr);
             return false;
         }
+    }
+    if (!ShredixBrowserRecords()) {
+        EndOperation(false, nullptr);
+        return false;
     }
     EndOperation(true, nullptr);
     return true;

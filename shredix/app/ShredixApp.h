@@ -91,6 +91,10 @@ public:
     bool ClearFindComputerHistory();
     // Stored form data (FormData.cpp).
     bool ClearAutoComplete();
+    // The selected records of today's browsers' databases that also hold
+    // what was not selected (BrowserRecords.cpp), within the deletion run:
+    // one item per database. False when the user stopped the run.
+    bool ShredixBrowserRecords();
     // Destroys every item of the Recycle Bin where it is stored, then has the
     // shell empty it (RecycleBin.cpp).
     bool ShredixRecycleBin();

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Today's browsers through the Auto-Cleaner, on profiles the real browsers
+# made (make_browser_profiles.sh: Debian's firefox-esr and chromium, headless,
+# on a page served on 127.0.0.1), placed where Windows keeps them (%APPDATA%,
+# %LOCALAPPDATA%) on a loop-mounted ext2 image.
+#
+#   clean   CLEAR with cookies, history, the Internet cache and Auto-Complete
+#           selected (not favourites): no cookie name, visited address or form
+#           value of the page is left in the raw image; every bookmark is
+#           still there and opened by SQLite (integrity_check ok), the search
+#           engines of Web Data too; a bystander beside the cookies and the
+#           target of a link in the profile keep every byte; a second run
+#           changes nothing.
+#   locked  the same with both browsers' profile locks held (Firefox's
+#           parent.lock, Chromium's lockfile, held by a Win32 program the way
+#           the browsers hold them on Windows): every file of both profiles
+#           keeps every byte and the log says why.
+#
+# usage: browsers.sh SCENARIO      (needs root for the mounts; exit 77 skips)
+set -euo pipefail
+scenario=${1:?scenario}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/tests/e2e
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root to mount test drives"; exit 77; }
+
+marker=SXBRWMK7
+keepmark=SXKEEPBK3
+bin=${SHREDIX_UNIX_BIN:?}
+
+# The browsers' profiles are made once per build tree (and again when the
+# scripts that make them change).
+stamp=$(cat "$here/make_browser_profiles.sh" "$here/browser_page.py" "$here/chromium_visit.py" | sha256sum | cut -c1-12)
+made=$bin/tests/e2e/browser-profiles-$stamp
+if [ ! -e "$made/made" ]; then
+  rm -rf "$bin"/tests/e2e/browser-profiles-*
+  rc=0; bash "$here/make_browser_profiles.sh" "$made" "$marker" "$keepmark" || rc=$?
+  [ "$rc" -eq 0 ] || exit "$rc"
+fi
+
+session=$(mktemp -d /tmp/sx-browsers.XXXXXX)
+. "$root/scripts/wine-session.sh"
+export WINE_SESSION_KEEP_DISPLAY=1
+wine_session_start "$session" </dev/null >/dev/null 2>&1
+. "$here/drive_lib.sh"
+holders=()
+trap 'for h in "${holders[@]}"; do kill "$h" 2>/dev/null || true; done; cleanup; wine_session_stop; rm -rf "$session"' EXIT
+
+user=$(wine cmd /c echo %USERNAME% </dev/null 2>/dev/null | tr -d '\r')
+profile_dir=$WINEPREFIX/drive_c/users/$user
+roaming=$profile_dir/AppData/Roaming
+local_app=$profile_dir/AppData/Local
+
+image=$work/disk.img
+mnt=$work/mnt
+mount_ext2 "$image" "$mnt" 96M
+# The browsers' folders of the prefix are folders of the image.
+bind() { # IMAGE_FOLDER PREFIX_FOLDER
+  mkdir -p "$mnt/$1" "$2"
+  mount --bind "$mnt/$1" "$2" || skip "bind mount refused"
+  mounts+=("$2")
+}
+bind roaming-mozilla "$roaming/Mozilla"
+bind local-mozilla "$local_app/Mozilla"
+bind local-chromium "$local_app/Chromium"
+
+ff=$roaming/Mozilla/Firefox/Profiles/sxtest.default-release
+ff_local=$local_app/Mozilla/Firefox/Profiles/sxtest.default-release
+ud=$local_app/Chromium/User\ Data
+mkdir -p "$ff" "$ff_local" "$ud"
+cp -a "$made/firefox/." "$ff/"
+mv "$ff/cache2" "$ff_local/cache2"
+cat >"$roaming/Mozilla/Firefox/profiles.ini" <<'INI'
+[General]
+StartWithLastProfile=1
+
+[Profile0]
+Name=default-release
+IsRelative=1
+Path=Profiles/sxtest.default-release
+Default=1
+INI
+cp -a "$made/chromium/." "$ud/"
+
+# Outside what is named: a bystander with a similar name beside the cookies,
+# and a file that a name of the session folder links to.
+plant "$ff/cookies.sqlite.bak" bystander 20; keep "$ff/cookies.sqlite.bak"
+plant "$mnt/outside/target.txt" linktarget 20; keep "$mnt/outside/target.txt"
+ln -s "$mnt/outside/target.txt" "$ud/Default/Sessions/Session_0"
+# The bookmarks, byte for byte (Firefox's are records of places.sqlite).
+keep "$ud/Default/Bookmarks"
+
+# A summary of a tree: every file with its hash.
+tree_sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+
+profile Confirm 0; profile UI 0; profile Log 1; profile Passes 1
+for item in "My Cookies" "My History" "My Temporary Internet Files" "My Auto-Complete History"; do
+  profile "$item" 1
+done
+profile "My Favorites" 0
+
+run_clear() {
+  wine_session_check_home || { fail "the prefix reaches outside the test"; exit 1; }
+  run_shredix CLEAR 300
+}
+
+# Opens a database read-only with python's SQLite and prints the answer to a
+# query. Immutable: nothing is written beside it (a log or its index), so the
+# checks change nothing the next run could find.
+# Before the run, "ro" reads a write-ahead log as well.
+query() { # DATABASE SQL [MODE]
+  python3 - "$1" "$2" "${3:-immutable=1}" <<'PY'
+import sqlite3, sys, urllib.parse
+db = sqlite3.connect("file:" + urllib.parse.quote(sys.argv[1]) + "?" + sys.argv[3], uri=True)
+for row in db.execute(sys.argv[2]):
+    print("|".join(str(c) for c in row))
+PY
+}
+
+case "$scenario" in
+  clean)
+    ff_bookmarks_before=$(query "$ff/places.sqlite" "SELECT guid, title, fk FROM moz_bookmarks ORDER BY id" mode=ro)
+    engines_before=$(query "$ud/Default/Web Data" "SELECT short_name, keyword, url FROM keywords ORDER BY id" mode=ro)
+    grep -q sxkeepmark01 <<<"$ff_bookmarks_before" || fail "the Firefox bookmark was not made"
+    [ -n "$engines_before" ] || fail "Chromium's Web Data holds no search engine to keep"
+    # The database SQLite will change is checked for the marker first:
+    # otherwise the raw image proves nothing about it.
+    grep -aq "$marker" "$ff/places.sqlite-wal" || fail "places.sqlite's log holds no visited address to delete"
+    grep -aq "$marker" "$ud/Default/Web Data" || fail "Web Data holds no form value to delete"
+
+    run_clear
+    log_text | sed 's/^/  log: /'
+    expect_log "Firefox profile found: C:\\users\\$user\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\sxtest.default-release"
+    expect_log "Chromium profile found: C:\\users\\$user\\AppData\\Local\\Chromium\\User Data\\Default"
+    expect_log -p "Successfully processed "
+    expect_no_log "is running"
+    expect_no_log "was not deleted"
+
+    for f in "$ff/cookies.sqlite" "$ff/cookies.sqlite-wal" "$ff/formhistory.sqlite" \
+             "$ff/places.sqlite-wal" "$ud/Default/Cookies" "$ud/Default/History" \
+             "$ud/Default/Login Data" "$ud/segmentation_platform/ukm_db" "$ud/Default/Sessions/Tabs_"*; do
+      [ ! -e "$f" ] || fail "$f is still there"
+    done
+    [ -z "$(find "$ff_local/cache2" "$ud/Default/Cache" -type f)" ] || fail "cache files are left"
+    [ -d "$ff_local/cache2" ] && [ -d "$ud/Default/Cache" ] || fail "a cache folder itself was removed"
+    [ -L "$ud/Default/Sessions/Session_0" ] || fail "the link in the sessions folder is gone"
+    # What was not selected: every bookmark, the search engines, in databases SQLite opens whole.
+    for db in "$ff/places.sqlite" "$ud/Default/Web Data"; do
+      [ "$(query "$db" "PRAGMA integrity_check")" = ok ] || fail "$db is not whole"
+    done
+    [ "$(query "$ff/places.sqlite" "SELECT guid, title, fk FROM moz_bookmarks ORDER BY id")" = "$ff_bookmarks_before" ] ||
+      fail "Firefox's bookmarks changed"
+    [ "$(query "$ff/places.sqlite" "SELECT url FROM moz_places p JOIN moz_bookmarks b ON b.fk = p.id WHERE b.guid = 'sxkeepmark01'")" = \
+      "https://bookmarks.example/$keepmark/firefox" ] || fail "the Firefox bookmark lost its address"
+    [ "$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_historyvisits")" = 0 ] || fail "Firefox visits are left"
+    [ "$(query "$ud/Default/Web Data" "SELECT short_name, keyword, url FROM keywords ORDER BY id")" = "$engines_before" ] ||
+      fail "Chromium's search engines changed"
+    [ "$(query "$ud/Default/Web Data" "SELECT count(*) FROM autofill")" = 0 ] || fail "form values are left in Web Data"
+
+    # A second run finds nothing more to do and changes nothing.
+    before=$(tree_sums "$mnt")
+    run_clear
+    after=$(tree_sums "$mnt")
+    [ "$before" = "$after" ] || fail "the second run changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
+    ;;
+
+  locked)
+    : >"$ff/parent.lock"; : >"$ud/lockfile"
+    before=$(tree_sums "$mnt")
+    for lock in "$ff/parent.lock" "$ud/lockfile"; do
+      ready=$work/held-$(basename "$lock")
+      wine "$bin/tests/e2e/hold_file.exe" "$(winepath -w "$lock" 2>/dev/null)" "$(winepath -w "$ready" 2>/dev/null)" 120 \
+        </dev/null >/dev/null 2>&1 &
+      holders+=("$!")
+      for _ in $(seq 1 100); do [ -e "$ready" ] && break; sleep 0.1; done
+      [ -e "$ready" ] || fail "could not hold $lock"
+    done
+    run_clear
+    after=$(tree_sums "$mnt")
+    [ "$before" = "$after" ] || fail "a profile in use changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
+    for who in "Firefox" "Chromium"; do
+      for item in "My Cookies" "My History" "My Temporary Internet Files" "My Auto-Complete History"; do
+        grep -q "^$who is running (its profile .*): what it holds for \"$item\" is left as it is in this run\.\$" \
+          <<<"$(log_text)" || fail "the log does not say why $who's traces of $item were left"
+      done
+    done
+    expect_log "Successfully processed 0 of 8 items (0%)"
+    log_text | sed 's/^/  log: /'
+    ;;
+  *) echo "unknown scenario $scenario"; exit 2 ;;
+esac
+
+check_kept
+if [ "$scenario" = clean ]; then
+  wine_session_stop
+  sync
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}" || fail "could not unmount ${mounts[i]}"; done
+  mounts=()
+  n=$(grep -a -c "$marker" "$image" || true)
+  [ "$n" -eq 0 ] || fail "$n lines of the raw image still hold $marker: $(grep -a -o ".\{0,40\}$marker.\{0,40\}" "$image" | head -5 | tr -c '[:print:]\n' '.')"
+  [ "$(grep -a -c "$keepmark" "$image" || true)" -gt 0 ] || fail "the bookmarks are gone from the raw image"
+  for tag in bystander linktarget; do
+    [ "$(marks "$image" "$tag")" -gt 0 ] || fail "the markers of $tag are gone from the raw image"
+  done
+fi
+exit "$failed"

@@ -1,0 +1,237 @@
+// Records deleted from browser databases through SQLite: what was selected
+// leaves no byte in the files, what was not keeps every record, and a
+// database the deletion cannot finish is left exactly as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sqlite3.h"
+
+#include "shredix/cleaners/BrowserRecords.h"
+#include "support/AppFixture.h"
+
+using testsupport::Exists;
+using testsupport::ReadBytes;
+
+namespace {
+
+// Writes a fixture database with the vendored SQLite (no secure deletion:
+// as a browser writes it, freed bytes would stay).
+void MakeDatabase(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, ("PRAGMA secure_delete = OFF;" + sql).c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+std::vector<std::string> Rows(const std::string& path, const char* sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::string row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                    const unsigned char* text = sqlite3_column_text(statement, i);
+                    row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+                }
+                rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// How often a marker occurs in a database and the files beside it.
+size_t Count(const std::string& database, const std::string& marker, bool companions = true) {
+    size_t n = 0;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (!companions && *suffix) continue;
+        const std::string bytes = ReadBytes(database + suffix);
+        for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 1)) ++n;
+    }
+    return n;
+}
+
+// Firefox's places.sqlite, its tables as Firefox makes them (the columns
+// the deletion reads), with two visited pages, a bookmarked page that was
+// visited too (its address is history as well), a bookmark never visited,
+// and a keyword.
+const char kPlaces[] =
+    "PRAGMA page_size = 4096; PRAGMA journal_mode = WAL;"
+    "CREATE TABLE moz_origins (id INTEGER PRIMARY KEY, prefix TEXT NOT NULL, host TEXT NOT NULL, frecency INTEGER);"
+    "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, rev_host LONGVARCHAR,"
+    " visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL, typed INTEGER DEFAULT 0 NOT NULL,"
+    " frecency INTEGER DEFAULT -1 NOT NULL, last_visit_date INTEGER, guid TEXT,"
+    " foreign_count INTEGER DEFAULT 0 NOT NULL, url_hash INTEGER DEFAULT 0 NOT NULL, origin_id INTEGER);"
+    "CREATE TABLE moz_historyvisits (id INTEGER PRIMARY KEY, from_visit INTEGER, place_id INTEGER,"
+    " visit_date INTEGER, visit_type INTEGER, session INTEGER);"
+    "CREATE TABLE moz_inputhistory (place_id INTEGER NOT NULL, input LONGVARCHAR NOT NULL, use_count INTEGER,"
+    " PRIMARY KEY (place_id, input));"
+    "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, parent INTEGER,"
+    " position INTEGER, title LONGVARCHAR, keyword_id INTEGER, folder_type TEXT, dateAdded INTEGER,"
+    " lastModified INTEGER, guid TEXT);"
+    "CREATE TABLE moz_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, keyword TEXT UNIQUE, place_id INTEGER,"
+    " post_data TEXT);"
+    "CREATE TABLE moz_annos (id INTEGER PRIMARY KEY, place_id INTEGER NOT NULL, anno_attribute_id INTEGER,"
+    " content LONGVARCHAR);"
+    "CREATE INDEX moz_places_url_hashindex ON moz_places (url_hash);"
+    "INSERT INTO moz_origins VALUES (1, 'https://', 'visited.example', 1), (2, 'https://', 'kept.example', 1);"
+    "INSERT INTO moz_places (id, url, title, visit_count, last_visit_date, typed, guid, foreign_count, origin_id)"
+    " VALUES (1, 'https://visited.example/SXHIST-one/' || hex(randomblob(600)), 'SXHIST-title', 3, 1700, 1, 'p1', 0, 1),"
+    " (2, 'https://visited.example/SXHIST-two', 'SXHIST-second', 1, 1701, 0, 'p2', 0, 1),"
+    " (3, 'https://kept.example/both', 'both', 5, 1702, 1, 'p3', 1, 2),"
+    " (4, 'https://kept.example/SXBOOK-never', 'never visited', 0, NULL, 0, 'p4', 2, 2);"
+    "INSERT INTO moz_historyvisits (place_id, visit_date, visit_type) VALUES (1, 1, 1), (1, 2, 1), (2, 3, 1),"
+    " (3, 4, 1);"
+    "INSERT INTO moz_inputhistory VALUES (1, 'SXHIST-typed', 1);"
+    "INSERT INTO moz_annos VALUES (1, 2, 1, 'SXHIST-download'), (2, 4, 1, 'SXBOOK-note');"
+    "INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, guid) VALUES"
+    " (1, 2, NULL, 0, 0, '', 'root________'), (2, 2, NULL, 1, 0, 'menu', 'menu________'),"
+    " (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'), (4, 2, NULL, 3, 0, 'SXBOOK-folder', 'folder000001'),"
+    " (5, 1, 3, 4, 0, 'SXBOOK-first', 'bookmark0001'), (6, 1, 4, 3, 1, 'SXBOOK-second', 'bookmark0002');"
+    "INSERT INTO moz_keywords (keyword, place_id) VALUES ('SXBOOK-kw', 4);";
+
+// Chromium's Web Data: what was typed into forms beside the search engines.
+const char kWebData[] =
+    "PRAGMA page_size = 2048;"
+    "CREATE TABLE meta (key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
+    "CREATE TABLE keywords (id INTEGER PRIMARY KEY, short_name VARCHAR NOT NULL, keyword VARCHAR NOT NULL,"
+    " url VARCHAR NOT NULL);"
+    "CREATE TABLE autofill (name VARCHAR, value VARCHAR, value_lower VARCHAR, date_created INTEGER DEFAULT 0,"
+    " date_last_used INTEGER DEFAULT 0, count INTEGER DEFAULT 1, PRIMARY KEY (name, value));"
+    "CREATE TABLE credit_cards (guid VARCHAR PRIMARY KEY, name_on_card VARCHAR);"
+    "CREATE TABLE autofill_model_type_state (model_type INTEGER NOT NULL PRIMARY KEY, value BLOB);"
+    "INSERT INTO meta VALUES ('version', '140');"
+    "INSERT INTO keywords (short_name, keyword, url) VALUES ('SXKEEP-engine', 'sx', 'https://search.example/?q={searchTerms}');"
+    "INSERT INTO autofill (name, value, value_lower) VALUES ('q', 'SXFORM-value', 'sxform-value'),"
+    " ('email', 'SXFORM-' || hex(randomblob(900)), 'x');"
+    "INSERT INTO credit_cards VALUES ('c1', 'SXFORM-cardholder');";
+
+class BrowserRecords : public AppFixture {};
+
+}  // namespace
+
+// History deleted, bookmarks kept (and the other way round): the deleted
+// records leave no byte in the database, the rest keeps every record.
+TEST_F(BrowserRecords, HistoryOrBookmarksGoWithoutTouchingTheOther) {
+    struct Case {
+        RecordSet records;
+        const char* gone;
+        const char* kept;
+        std::vector<std::string> bookmarks;
+        std::vector<std::string> places;
+    } cases[] = {
+        {RecordSet::History, "SXHIST", "SXBOOK",
+         {"root________|", "menu________|menu", "toolbar_____|toolbar", "folder000001|SXBOOK-folder",
+          "bookmark0001|SXBOOK-first", "bookmark0002|SXBOOK-second"},
+         {"3|0|NULL|0", "4|0|NULL|0"}},
+        {RecordSet::Bookmarks, "SXBOOK", "SXHIST",
+         {"root________|", "menu________|menu", "toolbar_____|toolbar"},
+         {"1|3|1700|1", "2|1|1701|0", "3|5|1702|1"}},
+    };
+    for (const Case& c : cases) {
+        const std::string places = work / (std::string("places-") + c.gone + ".sqlite");
+        MakeDatabase(places, kPlaces);
+        ASSERT_GT(Count(places, c.gone), 0u);
+        const size_t keptBefore = Count(places, c.kept, false);
+
+        EXPECT_EQ(DeleteBrowserRecords(places, c.records), "") << c.gone;
+        EXPECT_EQ(Count(places, c.gone, false), 0u) << c.gone << ": the database keeps deleted bytes";
+        EXPECT_EQ(Count(places, c.gone), 0u) << c.gone << ": the log or journal keeps deleted bytes";
+        EXPECT_EQ(Count(places, c.kept, false), keptBefore) << c.gone;
+        EXPECT_EQ(Rows(places, "SELECT guid, title FROM moz_bookmarks ORDER BY id"), c.bookmarks) << c.gone;
+        EXPECT_EQ(Rows(places, "SELECT id, visit_count, last_visit_date, typed FROM moz_places ORDER BY id"), c.places)
+            << c.gone;
+        EXPECT_EQ(Rows(places, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_TRUE(Exists(places + "-wal")) << "the log is kept for the engine to destroy";
+    }
+}
+
+TEST_F(BrowserRecords, FormValuesGoAndTheSearchEnginesStay) {
+    const std::string webData = work / "Web Data";
+    MakeDatabase(webData, kWebData);
+    const std::string before = ReadBytes(webData);
+
+    EXPECT_EQ(DeleteBrowserRecords(webData, RecordSet::FormData), "");
+    EXPECT_EQ(Count(webData, "SXFORM", false), 0u);
+    EXPECT_GT(Count(webData, "SXKEEP-engine", false), 0u);
+    EXPECT_EQ(Rows(webData, "SELECT short_name, keyword FROM keywords"), std::vector<std::string>{"SXKEEP-engine|sx"});
+    EXPECT_EQ(Rows(webData, "SELECT value FROM meta"), std::vector<std::string>{"140"});
+    EXPECT_TRUE(Rows(webData, "SELECT * FROM autofill").empty());
+    EXPECT_TRUE(Rows(webData, "SELECT * FROM credit_cards").empty());
+    EXPECT_EQ(Rows(webData, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    // The rollback journal holds the pages as they were: kept for the engine.
+    EXPECT_GT(Count(webData + "-journal", "SXFORM", false), 0u);
+
+    // Nothing left to delete: the file is not written at all.
+    DeleteFileA((webData + "-journal").c_str());
+    const std::string cleaned = ReadBytes(webData);
+    EXPECT_EQ(DeleteBrowserRecords(webData, RecordSet::FormData), "");
+    EXPECT_EQ(ReadBytes(webData), cleaned);
+    EXPECT_NE(cleaned, before);
+}
+
+// A deletion that cannot be finished changes nothing: a trigger that calls
+// what only the browser provides, a database that returns freed pages at
+// once, one that is not a database at all.
+TEST_F(BrowserRecords, WhatCannotBeFinishedIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::string sql;
+        RecordSet records;
+    } cases[] = {
+        {"trigger.sqlite",
+         std::string(kPlaces) + "CREATE TRIGGER t AFTER DELETE ON moz_historyvisits BEGIN SELECT browser_only(); END;",
+         RecordSet::History},
+        {"vacuum.sqlite", "PRAGMA auto_vacuum = FULL;" + std::string(kWebData), RecordSet::FormData},
+    };
+    for (const Case& c : cases) {
+        const std::string path = work / c.name;
+        MakeDatabase(path, c.sql);
+        const std::string before = ReadBytes(path);
+        EXPECT_NE(DeleteBrowserRecords(path, c.records), "") << c.name;
+        EXPECT_EQ(ReadBytes(path), before) << c.name;
+    }
+    const std::string text = work / "notes.sqlite";
+    ASSERT_TRUE(testsupport::WriteBytes(text, std::string(4096, 'n')));
+    EXPECT_NE(DeleteBrowserRecords(text, RecordSet::History), "");
+    EXPECT_EQ(ReadBytes(text), std::string(4096, 'n'));
+    EXPECT_NE(DeleteBrowserRecords(work / "missing.sqlite", RecordSet::History), "");
+    EXPECT_FALSE(Exists(work / "missing.sqlite")) << "never created";
+}
+
+// Within the deletion run: the database counts as one item, and what
+// SQLite kept beside it (the log, the journal) is destroyed by the engine.
+TEST_F(BrowserRecords, TheRunDestroysTheLogAndTheJournalAfterwards) {
+    const std::string places = work / "places.sqlite";
+    const std::string webData = work / "Web Data";
+    MakeDatabase(places, kPlaces);
+    MakeDatabase(webData, kWebData);
+    const std::string bystander = work / "places.sqlite-wal.txt";
+    ASSERT_TRUE(testsupport::WriteBytes(bystander, "SXHIST beside the log, not named"));
+    config.passes = 1;
+    config.browserRecordJobs = {{"Firefox", places, RecordSet::History},
+                                {"Chromium", webData, RecordSet::FormData},
+                                {"Firefox", work / "gone.sqlite", RecordSet::History}};
+    app->BeginOperation(kModeDeleting, nullptr);
+    EXPECT_TRUE(app->ShredixBrowserRecords());
+    EXPECT_EQ(app->failedItems, 1) << "the missing database";
+    for (const std::string& path : {places, webData}) {
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(Exists(path + suffix)) << path << suffix;
+        EXPECT_EQ(Rows(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
+    EXPECT_EQ(Count(places, "SXHIST"), 0u);
+    EXPECT_EQ(Count(webData, "SXFORM"), 0u);
+    EXPECT_EQ(ReadBytes(bystander), "SXHIST beside the log, not named");
+    app->EndOperation(true, nullptr);
+    EXPECT_NE(LogText().find("Firefox: the history of " + work / "gone.sqlite" + " was not deleted: "), std::string::npos)
+        << LogText();
+}
