@@ -1,16 +1,28 @@
 # Sourced by the scripts and tests that run SHREDIX.EXE from bash: the installed folder
 # and the profile values, written with wine's own reg tool.
 
+# wine_reg ARGS...: Wine's reg tool. On a busy machine a Wine program now
+# and then fails to start; the call is tried again, and a failure that lasts
+# is said before it is returned.
+wine_reg() {
+  local try
+  for try in 1 2 3; do
+    wine reg "$@" >/dev/null 2>&1 </dev/null && return 0
+    sleep 1
+  done
+  echo "wine reg $* failed" >&2
+  return 1
+}
+
 # set_install_folder LINUX_DIR: the machine key's AppPath names it.
 set_install_folder() {
-  wine reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-    /d "$(winepath -w "$1" 2>/dev/null)" /f >/dev/null 2>&1 </dev/null
+  wine_reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
+    /d "$(winepath -w "$1" 2>/dev/null)" /f
 }
 
 # profile NAME NUMBER: one of the user's settings.
 profile() {
-  wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f \
-    >/dev/null 2>&1 </dev/null
+  wine_reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_DWORD /d "$2" /f
 }
 
 # unattended_profile LOG: no confirmation and no progress, so nothing is
