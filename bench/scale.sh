@@ -77,24 +77,12 @@ fresh_copy() { # data set; prints the copy's path
   cp -r "$master/$1" "$run/$1"
   echo "$run/$1"
 }
-check_gone() {
-  local left
-  left=$(ls -A "$run")
-  [ -z "$left" ] || die "$1 left behind: $(echo "$left" | head -n 5 | tr '\n' ' ')"
-}
+check_gone() { bench_check_gone "$run" "$1"; }
 
 time_shredix() { # build index, data set
-  local target win t0 t1 rc=0
+  local target
   target=$(fresh_copy "$2")
-  win=$(winepath -w "$target" 2>/dev/null)
-  settle
-  bench_warm "$1" "$work/warm"
-  t0=$(now)
-  wine "${bench_exes[$1]}" "$win" </dev/null >/dev/null 2>&1 || rc=$?
-  t1=$(now)
-  [ "$rc" -eq 0 ] || die "${bench_names[$1]} exited with $rc on $2"
-  check_gone "${bench_names[$1]}"
-  elapsed "$t0" "$t1"
+  bench_time_shredix "$1" "$target" "$run" "$2"
 }
 
 time_shred() { # data set

@@ -12,6 +12,7 @@
 #   bench_row KEY LABEL       prints the timings of KEY and their median
 #   bench_goal ...            prints a row's ratio per build and records it
 #   bench_time_start INDEX DIR / bench_start_note ...: the Wine start's share
+#   bench_time_shredix INDEX TARGET RUN_DIR LABEL / bench_check_gone RUN_DIR WHO
 . "$root/scripts/wine-session.sh"
 . "$root/scripts/profile.sh"
 
@@ -106,6 +107,30 @@ bench_time_start() {
   t1=$(now)
   [ "$rc" -eq 0 ] || die "${bench_names[$1]} exited with $rc on a 4 KiB file"
   [ ! -e "$f" ] || die "${bench_names[$1]} left its 4 KiB file"
+  elapsed "$t0" "$t1"
+}
+
+# bench_check_gone RUN_DIR WHO: dies unless RUN_DIR is empty (the target
+# gone, no renamed leftovers), naming WHO.
+bench_check_gone() {
+  local left
+  left=$(ls -A "$1")
+  [ -z "$left" ] || die "$2 left behind: $(echo "$left" | head -n 5 | tr '\n' ' ')"
+}
+
+# bench_time_shredix INDEX TARGET RUN_DIR LABEL: one timed run of that build
+# on TARGET (a Linux path inside RUN_DIR), settled and warmed like every
+# other; dies unless it exits 0 and leaves RUN_DIR empty. Prints seconds.
+bench_time_shredix() {
+  local win t0 t1 rc=0
+  win=$(winepath -w "$2" 2>/dev/null)
+  settle
+  bench_warm "$1" "$work/warm"
+  t0=$(now)
+  wine "${bench_exes[$1]}" "$win" </dev/null >/dev/null 2>&1 || rc=$?
+  t1=$(now)
+  [ "$rc" -eq 0 ] || die "${bench_names[$1]} exited with $rc on $4"
+  bench_check_gone "$3" "${bench_names[$1]}"
   elapsed "$t0" "$t1"
 }
 

@@ -14,10 +14,11 @@ wine_reg() {
   return 1
 }
 
-# set_install_folder LINUX_DIR: the machine key's AppPath names it.
+# set_install_folder LINUX_DIR: the machine key's AppPath names it (in the
+# 64-bit view, where the 64-bit programs read it).
 set_install_folder() {
   wine_reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-    /d "$(winepath -w "$1" 2>/dev/null)" /f
+    /d "$(winepath -w "$1" 2>/dev/null)" /f /reg:64
 }
 
 # profile NAME NUMBER: one of the user's settings.

@@ -126,11 +126,11 @@ struct WriteHandle {
 };
 
 // The system's own form of a full path, as a rename through a handle takes
-// it: \??\ before a drive path, \??\UNC\ before a network one.
+// it: the literal form with \??\ in place of \\?\.
 std::wstring SystemPathForm(const std::string& path) {
-    if (path.compare(0, 4, "\\\\?\\") == 0) return L"\\??\\" + Wide(path.substr(4));
-    if (path.compare(0, 2, "\\\\") == 0) return L"\\??\\UNC\\" + Wide(path.substr(2));
-    return L"\\??\\" + Wide(path);
+    const std::string literal = LiteralPathForm(path);
+    const bool isLiteral = literal.compare(0, 4, "\\\\?\\") == 0;
+    return L"\\??\\" + Wide(isLiteral ? literal.substr(4) : literal);
 }
 
 // Renames an open file to a free scratch name in `folder` (its own, or the
