@@ -6,6 +6,9 @@ need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_cmd x86_64-w64-mingw32-g++-posix || need+=(mingw-w64 g++-mingw-w64-x86-64)
 have_cmd x86_64-w64-mingw32-windres || need+=(binutils-mingw-w64-x86-64)
+# The x86 (32-bit) programs.
+have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+have_cmd i686-w64-mingw32-windres || need+=(binutils-mingw-w64-i686)
 have_cmd wine || need+=(wine)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 # Wine's own fonts: its MS Sans Serif and Marlett, which the Wine sessions put in

@@ -1,13 +1,14 @@
 # Sourced by the scripts and tests that run SHREDIX.EXE from bash: the installed folder
 # and the profile values, written with wine's own reg tool.
 
-# wine_reg ARGS...: Wine's reg tool. On a busy machine a Wine program now
+# wine_reg ARGS...: Wine's reg tool, in the 64-bit view of the registry (where
+# the 64-bit programs look; a 32-bit reg.exe would use the other one). On a busy machine a Wine program now
 # and then fails to start; the call is tried again, and a failure that lasts
 # is said before it is returned.
 wine_reg() {
   local try
   for try in 1 2 3; do
-    wine reg "$@" >/dev/null 2>&1 </dev/null && return 0
+    wine reg "$@" /reg:64 >/dev/null 2>&1 </dev/null && return 0
     sleep 1
   done
   echo "wine reg $* failed" >&2
@@ -18,7 +19,7 @@ wine_reg() {
 # 64-bit view, where the 64-bit programs read it).
 set_install_folder() {
   wine_reg add 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /v AppPath /t REG_SZ \
-    /d "$(winepath -w "$1" 2>/dev/null)" /f /reg:64
+    /d "$(winepath -w "$1" 2>/dev/null)" /f
 }
 
 # profile NAME NUMBER: one of the user's settings.

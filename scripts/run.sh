@@ -58,7 +58,7 @@ show_log() {
 if [ "${1:-}" = --auto-cleaner ]; then
   wine_session_check_home || exit 1
   traces() { wine "$build/tests/e2e/traces.exe" "$@" </dev/null >/dev/null 2>&1; }
-  reg_add() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1; }
+  reg_add() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 </dev/null >/dev/null 2>&1; }
   user=$(wine cmd /c echo %USERNAME% </dev/null 2>/dev/null | tr -d '\r')
   users=$WINEPREFIX/drive_c/users/$user
   custom=$session/demo-custom

@@ -53,15 +53,15 @@ for item in "My Temporary Files" "My Temporary Internet Files" "My Cookies" "My 
   profile "$item" 1
 done
 wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v Folder1 /t REG_SZ \
-  /d "$(winepath -w "$data")" /f </dev/null >/dev/null 2>&1
+  /d "$(winepath -w "$data")" /f /reg:64 </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /t REG_SZ \
-  /d 'D:' /f </dev/null >/dev/null 2>&1
+  /d 'D:' /f /reg:64 </dev/null >/dev/null 2>&1
 profile Confirm 1
 run_and_shoot "Shredix Confirm" autocleaner-confirm.png ""
 make_data
 profile Confirm 0
 profile 'My Recycle Bin' 0
-wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /f </dev/null >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /v 'Wipe Disk  1:' /f /reg:64 </dev/null >/dev/null 2>&1
 run_and_shoot "Shredixing..." autocleaner-progress.png ""
 
 # The setup (the shipped one once the wizard is built; its pages are the same
@@ -69,7 +69,7 @@ run_and_shoot "Shredixing..." autocleaner-progress.png ""
 setup=$build/Shredix-2.0-Setup.exe
 [ -f "$setup" ] || setup=$build/tests/e2e/setup/Shredix-2.0-Setup.exe
 # A machine without Shredix: the setup would offer a recorded folder again.
-wine reg delete 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /f </dev/null >/dev/null 2>&1
+wine reg delete 'HKLM\Software\Quorvane Technologies\Shredix\2.0' /f /reg:64 </dev/null >/dev/null 2>&1
 wine "$setup" </dev/null >/dev/null 2>&1 &
 setup_pid=$!
 shoot "Shredix 2\.0 Setup.*" setup-welcome.png

@@ -49,8 +49,8 @@ wine_session_start() {
   fi
   wine_session_fonts
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f /reg:64 </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f /reg:64 </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   # For another shell that wants to use this session.
   {
@@ -116,7 +116,7 @@ wine_session_fresh() {
 # Makes the named program see Windows 98 (platform 1, version 4.10).
 wine_session_win98() {
   wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v Version /t REG_SZ /d win98 /f \
-    </dev/null >/dev/null 2>&1
+    /reg:64 </dev/null >/dev/null 2>&1
 }
 
 # Starts the Task Scheduler service, which Windows runs at boot and Wine only

@@ -29,7 +29,7 @@ profile "My History" 1
 profile "My Run History" 1
 text() {
   wine reg add 'HKCU\Software\Quorvane Technologies\Shredix' /v "$1" /t REG_SZ /d "$2" /f \
-    >/dev/null 2>&1 </dev/null
+    >/dev/null 2>&1 /reg:64 </dev/null
 }
 text Folder1 'C:\Users\Public\Downloads\*.tmp'
 text Folder2 'C:\Work\drafts\*.bak'

@@ -31,5 +31,5 @@ rc=0
 wine "$build/bin/SXWIZARD.EXE" </dev/null || rc=$?
 echo "Exit code: $rc"
 echo "Profile (HKCU\\Software\\Quorvane Technologies\\Shredix):"
-wine reg query 'HKCU\Software\Quorvane Technologies\Shredix' </dev/null 2>/dev/null | sed 's/\r$//; /^$/d; s/^/  /' || echo "  (none)"
+wine reg query 'HKCU\Software\Quorvane Technologies\Shredix' /reg:64 </dev/null 2>/dev/null | sed 's/\r$//; /^$/d; s/^/  /' || echo "  (none)"
 exit "$rc"

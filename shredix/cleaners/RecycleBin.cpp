@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -36,6 +37,27 @@ const char kRecordSuffix[] = ".trashinfo";
 const DWORD kLargestRecord = 64 * 1024;
 
 // An item's name as a STRRET gives it, whatever form the shell chose.
+// The item list of parent followed by child, allocated with allocator (which
+// frees it). ILCombine does the same, but the shells before Windows 2000 and
+// Me export it by number only.
+LPITEMIDLIST JoinedList(IMalloc* allocator, LPCITEMIDLIST parent, LPCITEMIDLIST child) {
+    // The bytes of a list's items, without the zero that ends it.
+    auto bytesOf = [](LPCITEMIDLIST list) {
+        size_t size = 0;
+        if (!list) return size;
+        const BYTE* at = reinterpret_cast<const BYTE*>(list);
+        for (USHORT cb = 0; memcpy(&cb, at + size, sizeof cb), cb != 0;) size += cb;
+        return size;
+    };
+    const size_t head = bytesOf(parent), tail = bytesOf(child);
+    BYTE* joined = static_cast<BYTE*>(allocator->Alloc(head + tail + sizeof(USHORT)));
+    if (!joined) return nullptr;
+    if (head) memcpy(joined, parent, head);
+    if (tail) memcpy(joined + head, child, tail);
+    memset(joined + head + tail, 0, sizeof(USHORT));
+    return reinterpret_cast<LPITEMIDLIST>(joined);
+}
+
 std::string StrRetText(STRRET& value, LPCITEMIDLIST item, StrRetToBufAFn strRetToBuf) {
     if (strRetToBuf) {
         char text[MAX_PATH] = {};
@@ -339,7 +361,7 @@ bool ShredixApp::ShredixRecycleBin() {
                 display = StrRetText(name, item, strRetToBuf);
             }
             std::string fileSystemPath;
-            if (LPITEMIDLIST full = ILCombine(binList, item)) {
+            if (LPITEMIDLIST full = JoinedList(allocator.get(), binList, item)) {
                 char path[MAX_PATH] = {};
                 if (SHGetPathFromIDListA(full, path)) fileSystemPath = path;
                 freeList(full);

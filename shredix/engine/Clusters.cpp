@@ -2,6 +2,7 @@
 // system does not keep as plain consecutive bytes (compressed, encrypted, sparse).
 #include "common/Owners.h"
 #include "shredix/engine/Shredix.h"
+#include "shredix/engine/FilePointer.h"
 
 #include <cstring>
 
@@ -83,12 +84,11 @@ ClusterWipe Shredix::OverwriteClusters(const std::string& path) {
                 // A run that is empty or runs backwards is nonsense from the
                 // file system; writing anywhere on the volume for it is not.
                 if (nextVcn <= previous || lcn < 0) return ClusterWipe::StoppedShort;
-                LARGE_INTEGER offset;
-                offset.QuadPart = lcn * static_cast<LONGLONG>(clusterSize);
+                const ULONGLONG offset = static_cast<ULONGLONG>(lcn) * clusterSize;
                 ULONGLONG written = 0;
                 const ULONGLONG length =
                     static_cast<ULONGLONG>(nextVcn - previous) * clusterSize;
-                if (!SetFilePointerEx(volume.get(), offset, nullptr, FILE_BEGIN) ||
+                if (!SetFilePosition(volume.get(), offset) ||
                     !OverwriteRegion(volume.get(), length, written)) {
                     return ClusterWipe::StoppedShort;
                 }

@@ -2,6 +2,7 @@
 #include "common/Owners.h"
 #include "common/Text.h"
 #include "shredix/engine/ByteRanges.h"
+#include "shredix/engine/FilePointer.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
 #include "shredix/engine/Shredix.h"
@@ -285,10 +286,9 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
             // Finding the stretches that hold data needs to read the file.
             if (facts.mayHaveHoles && !handle.Open(path, true)) return GetLastError();
         }
-        LARGE_INTEGER size = {};
-        if (!GetFileSizeEx(handle.file.get(), &size)) return GetLastError();
-        const ByteRanges ranges = DataRanges(handle.file.get(), static_cast<ULONGLONG>(size.QuadPart),
-                                             facts.mayHaveHoles);
+        ULONGLONG size = 0;
+        if (!GetFileLength(handle.file.get(), size)) return GetLastError();
+        const ByteRanges ranges = DataRanges(handle.file.get(), size, facts.mayHaveHoles);
         ULONGLONG written = 0;
         SetLastError(0);
         if (!OverwriteRanges(handle.file.get(), ranges, written)) return LastErrorOr(ERROR_WRITE_FAULT);

@@ -2,6 +2,7 @@
 // overwritten until no byte is left, takes up the free directory entries with
 // empty fill files, and closes everything, which removes the fill files again.
 #include "shredix/engine/FreeSpaceWiper.h"
+#include "shredix/engine/FilePointer.h"
 
 #include "common/Format.h"
 
@@ -77,9 +78,8 @@ public:
     void Begin(HANDLE file) {
         file_ = file;
         length_ = 0;
-        LARGE_INTEGER zero = {}, at = {};
-        SetFilePointerEx(file, zero, &at, FILE_CURRENT);
-        start_ = static_cast<ULONGLONG>(at.QuadPart);
+        start_ = 0;
+        GetFilePosition(file, start_);
     }
     void Grow(ULONGLONG bytes) { length_ += bytes; }
     bool Full() const { return length_ >= kLength; }
@@ -112,11 +112,7 @@ public:
     }
 
 private:
-    void SeekTo(ULONGLONG offset) {
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(offset);
-        SetFilePointerEx(file_, at, nullptr, FILE_BEGIN);
-    }
+    void SeekTo(ULONGLONG offset) { SetFilePosition(file_, offset); }
 
     HANDLE file_ = nullptr;
     ULONGLONG start_ = 0;

@@ -58,16 +58,42 @@ void FlushFolder(const std::string& folder) {
     if (handle) FlushFileBuffers(handle.get());
 }
 
+// The root of the volume that holds folder, with a trailing backslash; empty
+// when it cannot be told. GetVolumePathNameA (Windows 2000 on) also knows
+// volumes mounted in folders; before it, a volume was a drive or a share.
+std::string VolumeRootOf(const std::string& folder) {
+    using GetVolumePathNameAFn = BOOL(WINAPI*)(LPCSTR, LPSTR, DWORD);
+    static const auto getVolumePathName = [] {
+        const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        return kernel ? reinterpret_cast<GetVolumePathNameAFn>(
+                            reinterpret_cast<void*>(GetProcAddress(kernel, "GetVolumePathNameA")))
+                      : nullptr;
+    }();
+    if (getVolumePathName) {
+        char root[MAX_PATH];
+        return getVolumePathName(folder.c_str(), root, MAX_PATH) ? std::string(root) : std::string();
+    }
+    if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
+    if (folder.compare(0, 2, "\\\\") == 0) {
+        // \\server\share\: the name after the second backslash past the server.
+        const size_t server = folder.find('\\', 2);
+        if (server == std::string::npos) return std::string();
+        const size_t share = folder.find('\\', server + 1);
+        return (share == std::string::npos ? folder : folder.substr(0, share)) + "\\";
+    }
+    return std::string();
+}
+
 // NTFS keeps a small folder's entries in the folder's own record; once they
 // outgrow it they move out, and the record keeps the bytes they had. A named
 // stream of the folder, written and removed again, grows the record over
 // that space. Only where the volume has named streams: elsewhere such a name
 // would make a file beside the folder.
 void RefreshFolderRecord(const std::string& folder) {
-    char root[MAX_PATH];
+    const std::string root = VolumeRootOf(folder);
     DWORD flags = 0;
-    if (!GetVolumePathNameA(folder.c_str(), root, MAX_PATH) ||
-        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+    if (root.empty() ||
+        !GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
         !(flags & FILE_NAMED_STREAMS)) {
         return;
     }

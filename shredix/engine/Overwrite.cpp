@@ -1,5 +1,6 @@
 // The three-pattern overwrite of a region of a file or volume.
 #include "shredix/engine/ByteRanges.h"
+#include "shredix/engine/FilePointer.h"
 #include "shredix/engine/PassBuffer.h"
 #include "shredix/engine/Shredix.h"
 
@@ -69,11 +70,7 @@ bool WriteRepeated(HANDLE handle, const PassBuffer& buffer, ULONGLONG length,
     return true;
 }
 
-bool SeekTo(HANDLE handle, ULONGLONG offset) {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != FALSE;
-}
+bool SeekTo(HANDLE handle, ULONGLONG offset) { return SetFilePosition(handle, offset); }
 
 const ULONGLONG kScanPage = 4096;
 const size_t kScanBlock = 65536;
@@ -192,12 +189,11 @@ ByteRanges DataRanges(HANDLE handle, ULONGLONG size, bool mayHaveHoles) {
 
 bool Shredix::OverwriteRegion(HANDLE handle, ULONGLONG length, ULONGLONG& bytesWritten) {
     bytesWritten = 0;
-    LARGE_INTEGER zero = {};
-    LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(handle, zero, &start, FILE_CURRENT)) return false;
+    ULONGLONG start = 0;
+    if (!GetFilePosition(handle, start)) return false;
     // A length that would be negative as a signed number writes nothing and
     // cannot be covered.
     if (static_cast<LONGLONG>(length) < 0) return false;
-    return OverwriteRanges(handle, ByteRanges{{static_cast<ULONGLONG>(start.QuadPart), length}},
+    return OverwriteRanges(handle, ByteRanges{{start, length}},
                            bytesWritten);
 }

@@ -29,10 +29,10 @@ wine_session_start "$session" </dev/null >/dev/null 2>&1
 trap 'cleanup; wine_session_stop; rm -rf "$session"' EXIT
 
 traces() { wine "$bin/tests/e2e/traces.exe" "$@" </dev/null 2>/dev/null; }
-reg_add() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f </dev/null >/dev/null 2>&1; }
-reg_key() { wine reg add "$1" /f </dev/null >/dev/null 2>&1; }
-has_key() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
-has_value() { wine reg query "$1" /v "$2" </dev/null >/dev/null 2>&1; }
+reg_add() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 </dev/null >/dev/null 2>&1; }
+reg_key() { wine reg add "$1" /f /reg:64 </dev/null >/dev/null 2>&1; }
+has_key() { wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; }
+has_value() { wine reg query "$1" /v "$2" /reg:64 </dev/null >/dev/null 2>&1; }
 expect_key() { has_key "$1" || fail "key $1 is gone"; }
 expect_no_key() { ! has_key "$1" || fail "key $1 is still there"; }
 expect_value() { has_value "$1" "$2" || fail "value $2 of $1 is gone"; }
@@ -209,7 +209,7 @@ case "$scenario" in
     # (the entry in use may carry a flag that it waits for deletion)
     [ "$(cut -d' ' -f2- <<<"$left")" = "Visited: $user@http://history.test/open" ] || fail "cache entries left: $left"
     wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations \
-      </dev/null 2>/dev/null | grep -qi 'History.IE5.index.dat' || fail "the history index was not handed to the restart"
+      /reg:64 </dev/null 2>/dev/null | grep -qi 'History.IE5.index.dat' || fail "the history index was not handed to the restart"
     ie='HKCU\Software\Microsoft\Internet Explorer'
     ex='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
     bars="$ie\\Explorer Bars\\{C4EE31F3-4768-11D2-BE5C-00A0C9A83DA1}"

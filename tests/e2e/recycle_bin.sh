@@ -96,7 +96,7 @@ holder=$!
 for _ in $(seq 1 100); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || fail "could not hold the locked item"
 
-wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /f </dev/null >/dev/null 2>&1 || true
+wine reg delete 'HKCU\Software\Quorvane Technologies\Shredix' /f /reg:64 </dev/null >/dev/null 2>&1 || true
 unattended_profile 1
 profile Passes 1
 for item in "My Temporary Files" "My Temporary Internet Files" "My Cookies" "My Favorites" \

@@ -21,7 +21,7 @@ check() {  # check FAMILY PROBE
     sed 's/^/  /' "$c/windows/wininit.ini" 2>/dev/null || sed 's/^/  /' "$c/windows/WININIT.INI"
   else
     wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
-      /v PendingFileRenameOperations </dev/null 2>/dev/null | grep -q sx-restart-nt \
+      /v PendingFileRenameOperations /reg:64 </dev/null 2>/dev/null | grep -q sx-restart-nt \
       || { echo "FAIL: no delayed move recorded"; fail=1; }
   fi
   wineboot -r </dev/null >/dev/null 2>&1

@@ -61,8 +61,8 @@ saved_keys=()
 # Keys other tests set (the installation folder, the profile) are put back as
 # they were; this test starts from a machine without Shredix.
 save_key() { # KEY NAME
-  if wine reg query "$1" </dev/null >/dev/null 2>&1; then
-    wine reg export "$1" "$(winepath -w "$work/$2.reg" 2>/dev/null)" /y </dev/null >/dev/null 2>&1
+  if wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; then
+    wine reg export "$1" "$(winepath -w "$work/$2.reg" 2>/dev/null)" /y /reg:64 </dev/null >/dev/null 2>&1
     saved_keys+=("$1|$2")
   fi
 }
@@ -76,9 +76,9 @@ cleanup() {
   fi
   for l in "${links[@]}"; do rm -f "$l"; done
   for m in "${mounts[@]}"; do mountpoint -q "$m" 2>/dev/null && umount "$m"; done
-  wine reg delete "$machine_key" /f </dev/null >/dev/null 2>&1 || true
+  wine reg delete "$machine_key" /f /reg:64 </dev/null >/dev/null 2>&1 || true
   for entry in "${saved_keys[@]}"; do
-    wine reg import "$(winepath -w "$work/${entry#*|}.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+    wine reg import "$(winepath -w "$work/${entry#*|}.reg" 2>/dev/null)" /reg:64 </dev/null >/dev/null 2>&1 || true
   done
   rm -rf "$work" "$c/sx-setup-test"
 }
@@ -95,8 +95,8 @@ run_command() {
 # reg_value KEY NAME: the data of one value (NAME empty: the default value).
 reg_value() {
   local out
-  if [ -z "$2" ]; then out=$(wine reg query "$1" /ve </dev/null 2>/dev/null) || return 1
-  else out=$(wine reg query "$1" /v "$2" </dev/null 2>/dev/null) || return 1; fi
+  if [ -z "$2" ]; then out=$(wine reg query "$1" /ve /reg:64 </dev/null 2>/dev/null) || return 1
+  else out=$(wine reg query "$1" /v "$2" /reg:64 </dev/null 2>/dev/null) || return 1; fi
   tr -d '\r' <<<"$out" | sed -n 's/^    [^ ].*    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p' | head -n 1
 }
 expect_value() { # KEY NAME "TYPE DATA"
@@ -116,7 +116,7 @@ state() {
   for k in "$company_key" 'HKLM\Software\Wow6432Node\Quorvane Technologies' "$profile_key" \
            "$uninstall_key" "$can_key" 'HKCR\*' 'HKCR\Directory' 'HKCR\Drive'; do
     echo "key $k:"
-    if out=$(wine reg query "$k" /s </dev/null 2>/dev/null); then
+    if out=$(wine reg query "$k" /s /reg:64 </dev/null 2>/dev/null); then
       tr -d '\r' <<<"$out" | grep -v '^$' | sed 's/^/  /'
     else
       echo "  (none)"
@@ -196,7 +196,7 @@ delete_if_empty() {
 
 save_key "$machine_key" machine
 save_key "$profile_key" profile
-wine reg delete "$machine_key" /f </dev/null >/dev/null 2>&1 || true
+wine reg delete "$machine_key" /f /reg:64 </dev/null >/dev/null 2>&1 || true
 delete_if_empty 'HKLM\Software\Quorvane Technologies\Shredix'
 delete_if_empty "$company_key"
 unattended_profile 1
@@ -205,7 +205,7 @@ case "$scenario" in
   install_uninstall)
     before=$(state)
     echo "=== before the setup"; echo "$before"
-    profile_before=$(wine reg query "$profile_key" /s </dev/null | tr -d '\r')
+    profile_before=$(wine reg query "$profile_key" /s /reg:64 </dev/null | tr -d '\r')
 
     silent_install
     echo "=== after the setup"; state
@@ -215,7 +215,7 @@ case "$scenario" in
     done
     [ -f "$install/Uninstall.exe" ] || fail "no uninstaller"
     expect_value "$machine_key" AppPath "REG_SZ $install_win"
-    wine reg query 'HKLM\Software\Wow6432Node\Quorvane Technologies' </dev/null >/dev/null 2>&1 \
+    wine reg query 'HKLM\Software\Wow6432Node\Quorvane Technologies' /reg:64 </dev/null >/dev/null 2>&1 \
       && fail "values were written to the 32-bit registry view"
     for l in "Shredix Wizard" "Shredix Auto-Cleaner" "Shredix Help" "Uninstall Shredix"; do
       [ -f "$menu/$l.lnk" ] || fail "no Start-menu entry $l"
@@ -288,7 +288,7 @@ case "$scenario" in
     after=$(state)
     echo "=== after the silent uninstall"; echo "$after"
     [ "$(sha256sum "$install/Shredix.log" 2>/dev/null)" = "$log_before" ] || fail "the log was not kept"
-    [ "$(wine reg query "$profile_key" /s </dev/null | tr -d '\r')" = "$profile_before" ] \
+    [ "$(wine reg query "$profile_key" /s /reg:64 </dev/null | tr -d '\r')" = "$profile_before" ] \
       || fail "the profile was not kept"
     [ "$(grep -v '^  Shredix.log ' <<<"$after")" = "$before" ] \
       || { fail "the silent uninstall left more than the profile and the log"; diff <(echo "$before") <(echo "$after") || true; }

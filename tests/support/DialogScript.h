@@ -35,10 +35,7 @@ private:
         struct Search {
             const std::string* caption;
             HWND found;
-        } search{&caption, nullptr};
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM param) -> BOOL {
+            static BOOL CALLBACK Visit(HWND window, LPARAM param) {
                 auto* s = reinterpret_cast<Search*>(param);
                 char text[256] = {};
                 GetWindowTextA(window, text, sizeof text);
@@ -47,7 +44,11 @@ private:
                     return FALSE;
                 }
                 return TRUE;
-            },
+            }
+        } search{&caption, nullptr};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            Search::Visit,
             reinterpret_cast<LPARAM>(&search));
         return search.found;
     }

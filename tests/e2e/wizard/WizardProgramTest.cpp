@@ -37,9 +37,7 @@ HWND WindowOf(DWORD processId, const std::string& prefix) {
         DWORD processId;
         const std::string* prefix;
         HWND found;
-    } search{processId, &prefix, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
+        static BOOL CALLBACK Visit(HWND window, LPARAM param) {
             auto* s = reinterpret_cast<Search*>(param);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
@@ -47,7 +45,10 @@ HWND WindowOf(DWORD processId, const std::string& prefix) {
             if (Caption(window).rfind(*s->prefix, 0) != 0) return TRUE;
             s->found = window;
             return FALSE;
-        },
+        }
+    } search{processId, &prefix, nullptr};
+    EnumWindows(
+        Search::Visit,
         reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

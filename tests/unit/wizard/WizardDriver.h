@@ -43,10 +43,7 @@ inline HWND FindOwnWindow(const char* caption, bool wantSheet) {
         const char* caption;
         bool wantSheet;
         HWND found;
-    } search{caption, wantSheet, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
+        static BOOL CALLBACK Visit(HWND window, LPARAM param) {
             auto* s = reinterpret_cast<Search*>(param);
             if (!IsWindowVisible(window)) return TRUE;
             const bool isSheet = SendMessageA(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
@@ -54,7 +51,11 @@ inline HWND FindOwnWindow(const char* caption, bool wantSheet) {
             if (s->caption && WindowText(window) != s->caption) return TRUE;
             s->found = window;
             return FALSE;
-        },
+        }
+    } search{caption, wantSheet, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        Search::Visit,
         reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

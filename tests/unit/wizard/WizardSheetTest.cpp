@@ -22,6 +22,14 @@ Buttons ShownButtons() { return {SheetButtonShown(kBackButton), SheetButtonShown
 
 class WizardSheet : public WizardTest {};
 
+// EnumChildWindows: the text of the child that starts with "Welcome".
+static BOOL CALLBACK KeepWelcomeText(HWND child, LPARAM found) {
+    const std::string text = WindowText(child);
+    if (text.rfind("Welcome", 0) != 0) return TRUE;
+    *reinterpret_cast<std::string*>(found) = text;
+    return FALSE;
+}
+
 // Next walks 1-2-3-4-5 and Back 5-4-3-2-1, each page with its own caption,
 // button set and Help button.
 TEST_F(WizardSheet, PagesInOrderWithTheirButtons) {
@@ -33,15 +41,8 @@ TEST_F(WizardSheet, PagesInOrderWithTheirButtons) {
     };
     std::string welcome;
     std::vector<Step> steps = {OnPage(kStep1), Do([&] {
-                                   EnumChildWindows(
-                                       Page(),
-                                       [](HWND child, LPARAM found) -> BOOL {
-                                           const std::string text = WindowText(child);
-                                           if (text.rfind("Welcome", 0) != 0) return TRUE;
-                                           *reinterpret_cast<std::string*>(found) = text;
-                                           return FALSE;
-                                       },
-                                       reinterpret_cast<LPARAM>(&welcome));
+                                   EnumChildWindows(Page(), KeepWelcomeText,
+                                                    reinterpret_cast<LPARAM>(&welcome));
                                })};
     for (const std::string& page : {kStep1, kStep2, kStep3, kStep4, kStep5}) {
         steps.push_back(OnPage(page));
