@@ -43,19 +43,6 @@ const char kMediaPlayerKey[] = "Software\\Microsoft\\MediaPlayer\\Player";
 
 }  // namespace
 
-void ShredixConfig::BindShellFunctions() {
-    shellLibrary.reset(LoadLibraryA("SHELL32.DLL"));
-    if (shellLibrary) {
-        shGetSpecialFolderPath = Bind<SHGetSpecialFolderPathAFn>(shellLibrary, "SHGetSpecialFolderPathA");
-        shGetSpecialFolderLocation =
-            Bind<SHGetSpecialFolderLocationFn>(shellLibrary, "SHGetSpecialFolderLocation");
-        shGetPathFromIDList = Bind<SHGetPathFromIDListAFn>(shellLibrary, "SHGetPathFromIDListA");
-        shellExecute = Bind<ShellExecuteAFn>(shellLibrary, "ShellExecuteA");
-    }
-    shlwapiLibrary.reset(LoadLibraryA("SHLWAPI.DLL"));
-    if (shlwapiLibrary) shDeleteKey = Bind<SHDeleteKeyAFn>(shlwapiLibrary, "SHDeleteKeyA");
-}
-
 DWORD ShredixConfig::GetDllVersion(const char* libraryName) {
     sx::UniqueModule library(LoadLibraryA(libraryName));
     if (!library) return 0;

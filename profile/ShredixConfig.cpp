@@ -185,13 +185,7 @@ ShredixConfig::ShredixConfig()
       netscapeFound(FALSE),
       firefoxFound(FALSE),
       operaFound(FALSE),
-      ieVersion(0),
-      shGetSpecialFolderPath(nullptr),
-      shGetSpecialFolderLocation(nullptr),
-      shGetPathFromIDList(nullptr),
-      shellExecute(nullptr),
-      shDeleteKey(nullptr) {
-    BindShellFunctions();
+      ieVersion(0) {
     // The Internet Explorer version is probed when it is first needed
     // (GetAutoCompleteItem): asking the libraries loads the common controls,
     // which costs a program that only shreds a file more than its work.

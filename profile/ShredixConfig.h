@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Owners.h"
+#include "profile/LateBinding.h"
 #include "profile/BrowserProfiles.h"
 
 // Registry layout shared by both programs.
@@ -140,25 +141,27 @@ public:
     std::vector<BrowserRecordJob> browserRecordJobs;
     std::vector<BrowserInUse> browsersInUse;
 
-    sx::UniqueModule shellLibrary;
-    sx::UniqueModule shlwapiLibrary;
+    // Loaded when first needed (a run that only destroys files loads neither).
+    LateModule shellLibrary{"SHELL32.DLL"};
+    LateModule shlwapiLibrary{"SHLWAPI.DLL"};
 
-    // Shell entry points bound at run time; null when the system lacks them.
+    // Shell entry points bound at run time, on first use; null when the
+    // system lacks them.
     using SHGetSpecialFolderPathAFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
     using SHGetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*);
     using SHGetPathFromIDListAFn = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
     using ShellExecuteAFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     using SHDeleteKeyAFn = LONG(WINAPI*)(HKEY, LPCSTR);
-    SHGetSpecialFolderPathAFn shGetSpecialFolderPath;
-    SHGetSpecialFolderLocationFn shGetSpecialFolderLocation;
-    SHGetPathFromIDListAFn shGetPathFromIDList;
-    ShellExecuteAFn shellExecute;
-    SHDeleteKeyAFn shDeleteKey;
+    LateFunction<SHGetSpecialFolderPathAFn> shGetSpecialFolderPath{shellLibrary, "SHGetSpecialFolderPathA"};
+    LateFunction<SHGetSpecialFolderLocationFn> shGetSpecialFolderLocation{shellLibrary,
+                                                                          "SHGetSpecialFolderLocation"};
+    LateFunction<SHGetPathFromIDListAFn> shGetPathFromIDList{shellLibrary, "SHGetPathFromIDListA"};
+    LateFunction<ShellExecuteAFn> shellExecute{shellLibrary, "ShellExecuteA"};
+    LateFunction<SHDeleteKeyAFn> shDeleteKey{shlwapiLibrary, "SHDeleteKeyA"};
 
 private:
     // Appends the files of every browser profile that hold only this trace,
     // and notes the records and the profiles in use (ResolveItemList).
     void AddBrowserTraces(std::vector<std::string>& list, BrowserTrace trace, bool historyAndBookmarks);
-    void BindShellFunctions();
     void DiscoverBrowserProfiles();
 };

@@ -53,26 +53,69 @@ def read_imports(path):
         at = offset(rva)
         return data[at:data.index(b"\0", at)].decode("ascii")
 
+    step, flag = (8, 1 << 63) if wide else (4, 1 << 31)
+
+    def names(dll, at):
+        while True:
+            thunk = struct.unpack_from("<Q" if wide else "<I", data, at)[0]
+            if thunk == 0:
+                return
+            if thunk & flag:
+                yield dll, f"#{thunk & 0xFFFF}"
+            else:
+                yield dll, text((thunk & 0x7FFFFFFF) + 2)
+            at += step
+
     found = []
     entry = offset(import_rva) if import_rva else None
     while entry is not None:
         lookup, _, _, name_rva, first = struct.unpack_from("<IIIII", data, entry)
         if name_rva == 0:
             break
-        dll = text(name_rva).lower()
-        at = offset(lookup or first)
-        step, flag = (8, 1 << 63) if wide else (4, 1 << 31)
-        while True:
-            thunk = struct.unpack_from("<Q" if wide else "<I", data, at)[0]
-            if thunk == 0:
-                break
-            if thunk & flag:
-                found.append((dll, f"#{thunk & 0xFFFF}"))
-            else:
-                found.append((dll, text((thunk & 0x7FFFFFFF) + 2)))
-            at += step
+        found.extend(names(text(name_rva).lower(), offset(lookup or first)))
         entry += 20
+
+    # Delay imports (functions of a library loaded on first call): the
+    # descriptors of the delay-import directory, or, where the linker leaves
+    # that empty (GNU ld), the ones its symbols name.
+    descriptors = []
+    delay_rva = struct.unpack_from("<I", data, directories + 13 * 8)[0]
+    if delay_rva:
+        at = offset(delay_rva)
+        while struct.unpack_from("<I", data, at + 4)[0]:
+            descriptors.append(at)
+            at += 32
+    else:
+        descriptors = [offset(rva) for rva in symbol_addresses(data, pe, spans,
+                                                                "__DELAY_IMPORT_DESCRIPTOR_")]
+    for at in descriptors:
+        attributes, name_rva, _, _, names_rva = struct.unpack_from("<IIIII", data, at)
+        if not attributes & 1:
+            raise ValueError(f"{path}: a delay-import descriptor of the old kind (addresses)")
+        found.extend(names(text(name_rva).lower(), offset(names_rva)))
     return MACHINES_BY_CODE.get(machine), found
+
+
+def symbol_addresses(data, pe, spans, prefix):
+    """The addresses (RVAs) of the COFF symbols whose names start with prefix."""
+    table, count = struct.unpack_from("<II", data, pe + 12)
+    if not table:
+        return []
+    strings = table + 18 * count
+    addresses = []
+    i = 0
+    while i < count:
+        raw = data[table + 18 * i:table + 18 * i + 18]
+        value, section, _, _, aux = struct.unpack_from("<IhHBB", raw, 8)
+        if raw[:4] == b"\0\0\0\0":
+            at = strings + struct.unpack_from("<I", raw, 4)[0]
+            name = data[at:data.index(b"\0", at)]
+        else:
+            name = raw[:8].rstrip(b"\0")
+        if name.decode("latin-1").startswith(prefix) and section > 0:
+            addresses.append(spans[section - 1][0] + value)
+        i += 1 + aux
+    return addresses
 
 
 MACHINES_BY_CODE = {code: name for name, code in MACHINES.items()}
