@@ -14,6 +14,7 @@
 #include "shredix/engine/Shredix.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -69,19 +70,9 @@ std::string VolumeRootOf(const std::string& folder) {
                             reinterpret_cast<void*>(GetProcAddress(kernel, "GetVolumePathNameA")))
                       : nullptr;
     }();
-    if (getVolumePathName) {
-        char root[MAX_PATH];
-        return getVolumePathName(folder.c_str(), root, MAX_PATH) ? std::string(root) : std::string();
-    }
-    if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2) + "\\";
-    if (folder.compare(0, 2, "\\\\") == 0) {
-        // \\server\share\: the name after the second backslash past the server.
-        const size_t server = folder.find('\\', 2);
-        if (server == std::string::npos) return std::string();
-        const size_t share = folder.find('\\', server + 1);
-        return (share == std::string::npos ? folder : folder.substr(0, share)) + "\\";
-    }
-    return std::string();
+    if (!getVolumePathName) return VolumeRootByName(folder);
+    char root[MAX_PATH];
+    return getVolumePathName(folder.c_str(), root, MAX_PATH) ? std::string(root) : std::string();
 }
 
 // NTFS keeps a small folder's entries in the folder's own record; once they
@@ -209,4 +200,33 @@ bool Shredix::MoveToLongScratchName(std::string& current, const std::string& fol
         }
     }
     return MoveToScratchName(current, folder);
+}
+
+std::string VolumeRootByName(const std::string& path) {
+    std::string rest = path;
+    std::string prefix;
+    if (rest.compare(0, 8, "\\\\?\\UNC\\") == 0) {
+        prefix = "\\\\?\\UNC\\";
+        rest = rest.substr(8);
+    } else if (rest.compare(0, 4, "\\\\?\\") == 0) {
+        prefix = "\\\\?\\";
+        rest = rest.substr(4);
+    } else if (rest.compare(0, 2, "\\\\") == 0) {
+        prefix = "\\\\";
+        rest = rest.substr(2);
+    }
+    const bool share = prefix == "\\\\" || prefix == "\\\\?\\UNC\\";
+    if (!share) {
+        // X: then a backslash or nothing.
+        const bool drive = rest.size() >= 2 && rest[1] == ':' &&
+                           std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                           (rest.size() == 2 || rest[2] == '\\');
+        return drive ? prefix + rest.substr(0, 2) + "\\" : std::string();
+    }
+    // server\share: both names present and not empty.
+    const size_t server = rest.find('\\');
+    if (server == 0 || server == std::string::npos || server + 1 >= rest.size()) return std::string();
+    const size_t end = rest.find('\\', server + 1);
+    if (end == server + 1) return std::string();
+    return prefix + rest.substr(0, end) + "\\";
 }

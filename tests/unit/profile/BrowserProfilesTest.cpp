@@ -22,7 +22,9 @@ namespace {
 void Make(const std::string& path, const std::string& bytes = "x") {
     for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    if (path.back() != '\\') ASSERT_TRUE(WriteBytes(path, bytes)) << path;
+    if (path.back() != '\\') {
+        ASSERT_TRUE(WriteBytes(path, bytes)) << path;
+    }
 }
 
 std::vector<std::string> Folders(const std::vector<BrowserProfile>& profiles) {
@@ -230,7 +232,9 @@ TEST_F(BrowserProfiles, ResolvingTheListSplitsWholeFilesRecordsAndRunningBrowser
         for (const std::string& path : c.notListed) EXPECT_FALSE(Has(list, path)) << what << ": " << path;
         EXPECT_EQ(std::count(list.begin(), list.end(), ff + "\\places.sqlite"), Has(list, ff + "\\places.sqlite") ? 1 : 0);
         ASSERT_EQ(config.browserRecordJobs.size(), c.jobs) << what;
-        if (c.jobs) EXPECT_EQ(config.browserRecordJobs[0].records, c.firstJob) << what;
+        if (c.jobs) {
+            EXPECT_EQ(config.browserRecordJobs[0].records, c.firstJob) << what;
+        }
         ASSERT_EQ(config.browsersInUse.size(), c.items.size()) << what << ": the running browser, once per item";
         EXPECT_EQ(config.browsersInUse[0].browser, "Google Chrome");
     }
