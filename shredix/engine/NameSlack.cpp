@@ -14,7 +14,6 @@
 #include "shredix/engine/Shredix.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -218,8 +217,8 @@ std::string VolumeRootByName(const std::string& path) {
     const bool share = prefix == "\\\\" || prefix == "\\\\?\\UNC\\";
     if (!share) {
         // X: then a backslash or nothing.
-        const bool drive = rest.size() >= 2 && rest[1] == ':' &&
-                           std::isalpha(static_cast<unsigned char>(rest[0])) &&
+        const char letter = static_cast<char>(rest.empty() ? 0 : rest[0] | 0x20);
+        const bool drive = rest.size() >= 2 && rest[1] == ':' && letter >= 'a' && letter <= 'z' &&
                            (rest.size() == 2 || rest[2] == '\\');
         return drive ? prefix + rest.substr(0, 2) + "\\" : std::string();
     }
