@@ -24,9 +24,9 @@ static FARPROC Kernel32Function(const char* name) {
     return kernel ? GetProcAddress(kernel, name) : NULL;
 }
 
-/* Declares the slot NAME of type TYPE, set on its first call to the system's
- * function or else to FALLBACK; FIRST is the function that does so and
- * forwards the first call (its parameters and arguments as given). */
+/* The slot of NAME (returning RET, taking PARAMS, called with ARGS): its
+ * first call, through First<NAME>, sets it to the system's function or else
+ * to FALLBACK, and forwards that call. */
 #define LATE_IMPORT(ret, name, stack, params, args, fallback)                          \
     typedef ret(WINAPI* name##Fn) params;                                              \
     static ret WINAPI First##name params;                                              \

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "common/Kernel32Function.h"
+
 namespace sx {
 
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
@@ -15,13 +17,8 @@ using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
 // system's own when not given). Systems without IsWow64Process (before XP SP2)
 // are 32-bit: false.
 inline bool RunsUnderWow64(IsWow64ProcessFn isWow64Process = nullptr) {
-    if (!isWow64Process) {
-        const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-        if (!kernel) return false;
-        isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
-        if (!isWow64Process) return false;
-    }
+    if (!isWow64Process) isWow64Process = Kernel32Function<IsWow64ProcessFn>("IsWow64Process");
+    if (!isWow64Process) return false;
     BOOL wow64 = FALSE;
     return isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Kernel32Function.h"
 #include "common/Owners.h"
 #include "common/Text.h"
 
@@ -13,13 +14,6 @@ namespace {
 
 const DWORD kNameSurrogate = 0x20000000;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-template <typename Fn>
-Fn Kernel32Function(const char* name) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)))
-                  : nullptr;
-}
 
 // The final path, then "\\?\X:\..." shown as "X:\..." and "\\?\UNC\..." as "\\...".
 std::string WithoutLiteralPrefix(const std::string& path) {

@@ -94,26 +94,24 @@ public:
         bool goOn = true;
         for (int pattern = 2; pattern <= 3 && goOn; ++pattern) {
             buffer_.Fill(pattern, kLargeBlock);
-            SeekTo(start_);
+            SetFilePosition(file_, start_);
             for (ULONGLONG done = 0; done < length_ && goOn; done += kLargeBlock) {
                 const DWORD block =
                     static_cast<DWORD>((std::min)(static_cast<ULONGLONG>(kLargeBlock), length_ - done));
                 DWORD written = 0;
                 if (!WriteFile(file_, buffer_.data(), block, &written, nullptr) || written != block) {
-                    SeekTo(start_ + done + block);
+                    SetFilePosition(file_, start_ + done + block);
                 }
                 goOn = !engine.CancelRequested();
             }
             FlushFileBuffers(file_);
         }
-        SeekTo(start_ + length_);
+        SetFilePosition(file_, start_ + length_);
         Begin(file_);
         return goOn;
     }
 
 private:
-    void SeekTo(ULONGLONG offset) { SetFilePosition(file_, offset); }
-
     HANDLE file_ = nullptr;
     ULONGLONG start_ = 0;
     ULONGLONG length_ = 0;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/Kernel32Function.h"
 #include "common/Owners.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/Platform.h"
@@ -63,12 +64,8 @@ void FlushFolder(const std::string& folder) {
 // volumes mounted in folders; before it, a volume was a drive or a share.
 std::string VolumeRootOf(const std::string& folder) {
     using GetVolumePathNameAFn = BOOL(WINAPI*)(LPCSTR, LPSTR, DWORD);
-    static const auto getVolumePathName = [] {
-        const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-        return kernel ? reinterpret_cast<GetVolumePathNameAFn>(
-                            reinterpret_cast<void*>(GetProcAddress(kernel, "GetVolumePathNameA")))
-                      : nullptr;
-    }();
+    static const auto getVolumePathName =
+        Kernel32Function<GetVolumePathNameAFn>("GetVolumePathNameA");
     if (!getVolumePathName) return VolumeRootByName(folder);
     char root[MAX_PATH];
     return getVolumePathName(folder.c_str(), root, MAX_PATH) ? std::string(root) : std::string();

@@ -70,8 +70,6 @@ bool WriteRepeated(HANDLE handle, const PassBuffer& buffer, ULONGLONG length,
     return true;
 }
 
-bool SeekTo(HANDLE handle, ULONGLONG offset) { return SetFilePosition(handle, offset); }
-
 const ULONGLONG kScanPage = 4096;
 const size_t kScanBlock = 65536;
 
@@ -80,7 +78,7 @@ ByteRanges NonZeroRanges(HANDLE handle, ULONGLONG size) {
     ByteRanges ranges;
     std::vector<unsigned char> block(kScanBlock);
     ULONGLONG at = 0;
-    if (!SeekTo(handle, 0)) return ByteRanges{{0, size}};
+    if (!SetFilePosition(handle, 0)) return ByteRanges{{0, size}};
     while (at < size) {
         DWORD got = 0;
         if (!ReadFile(handle, block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
@@ -139,7 +137,7 @@ bool WritePattern(HANDLE handle, const ByteRanges& ranges, const PassBuffer& pat
                   ULONGLONG& bytesWritten) {
     for (const ByteRange& range : ranges) {
         if (range.length == 0) continue;
-        if (!SeekTo(handle, range.offset) || !WriteRepeated(handle, pattern, range.length, bytesWritten)) {
+        if (!SetFilePosition(handle, range.offset) || !WriteRepeated(handle, pattern, range.length, bytesWritten)) {
             return false;
         }
     }

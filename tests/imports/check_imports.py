@@ -19,6 +19,7 @@ NT = {"3.1": 3.10, "3.5": 3.50, "3.51": 3.51, "4.0": 4.00, "2000": 5.00, "XP": 5
 FLOORS = {"x86": {"9x": NINE_X["98"], "nt": NT["4.0"]},
           "x64": {"9x": None, "nt": NT["2003"]}}
 MACHINES = {"x86": 0x14C, "x64": 0x8664}
+MACHINES_BY_CODE = {code: name for name, code in MACHINES.items()}
 
 
 def read_imports(path):
@@ -117,8 +118,6 @@ def symbol_addresses(data, pe, spans, prefix):
         i += 1 + aux
     return addresses
 
-
-MACHINES_BY_CODE = {code: name for name, code in MACHINES.items()}
 
 
 def read_list(path):
