@@ -166,7 +166,7 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
             ++failedItems;
             return 0;
         }
-        if (code == kHardLinkCode || code == kRemovedUnwrittenCode) {
+        if (code == kHardLinkCode || code == kRemovedUnwrittenCode || code == kNotRemovedCode) {
             // Nothing to retry or decide: told in the log, counted as not destroyed.
             ++failedItems;
             XLog::Write(text);

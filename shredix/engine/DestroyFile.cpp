@@ -168,6 +168,34 @@ bool DeleteOpenFile(HANDLE file) {
                                                              sizeof disposition) != FALSE;
 }
 
+// The name is still there only until others close it: it can no longer be
+// opened (the system answers "delete pending"), or a handle says so.
+bool IsDeletePending(const std::string& path) {
+    sx::UniqueFile probe(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!probe) {
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING;
+    }
+    const auto getInformation = ExtendedFileApi::Get().getFileInformationByHandleEx;
+    FILE_STANDARD_INFO standard;
+    return getInformation && getInformation(probe.get(), FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
+}
+
+// Whether a file told to go is gone: zero, or why it counts as not removed.
+// A system that cannot remove the name when the last handle closes (a
+// folder that only takes new entries, a mount point) says nothing, so the
+// name is looked for. One still there under a scratch name is waiting for
+// another program to let it go (the folder gave the name up once already);
+// one still there under its own name stays.
+DWORD RemovalResult(const std::string& path, const std::string& current) {
+    if (!Shredix::PathExists(current) || IsDeletePending(current) || current != path) return 0;
+    return kNotRemovedCode;
+}
+
 unsigned& NextScratchNumber() {
     static unsigned next = GetTickCount();
     return next;
@@ -316,7 +344,7 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
     }
     if (byHandle && DeleteOpenFile(handle.file.get())) {
         handle.file.reset();
-        return 0;
+        return RemovalResult(path, current);
     }
     handle.file.reset();
     if (!DeletePath(current)) {
@@ -327,7 +355,7 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
         }
         return error;
     }
-    return 0;
+    return RemovalResult(path, current);
 }
 
 std::string Shredix::ScratchName(const std::string& folder, unsigned number) {

@@ -34,6 +34,8 @@ const char* FixedText(DWORD code) {
                "name was removed.";
     case kLinkCode: return "File %s is a link: it was not followed and is left in place.";
     case kRemovedUnwrittenCode: return "File %s is in use: it was removed without being overwritten.";
+    case kNotRemovedCode:
+        return "File %s was overwritten, but the system did not remove it: it is left in its folder.";
     default: return nullptr;
     }
 }

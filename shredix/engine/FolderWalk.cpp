@@ -6,12 +6,14 @@
 // show. No path is ever pieced together from a found name and searched or
 // opened as a pattern, and a link is never entered.
 #include <cstring>
+#include <set>
 
 #include "common/Format.h"
 #include "common/Owners.h"
 #include "common/Text.h"
 #include "shredix/engine/ExactNames.h"
 #include "shredix/engine/FileIdentity.h"
+#include "shredix/engine/NamePattern.h"
 #include "shredix/engine/Shredix.h"
 #include "shredix/engine/TargetResolver.h"
 
@@ -25,6 +27,27 @@ bool IsFolderEntry(const WIN32_FIND_DATAA& entry) {
 // The part of a path after a "\\?\" prefix, where wildcards would stand.
 std::string WithoutLiteralPrefix(const std::string& path) {
     return path.compare(0, 4, "\\\\?\\") == 0 ? path.substr(4) : path;
+}
+
+// The lengths of those of `names` that the folder no longer lists (one
+// listing, however many names): only a name that left the folder leaves its
+// bytes in the folder's free space, and one that stayed (the system kept
+// the entry) is no reason to fill a folder that may keep the fill as well.
+std::vector<size_t> NamesGone(const ExactEntry& folder, const std::vector<std::string>& names) {
+    std::vector<size_t> gone;
+    if (names.empty()) return gone;
+    std::set<std::string> present;
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
+    if (find) {
+        do {
+            present.insert(entry.cFileName);
+        } while (FindNextFileA(find.get(), &entry));
+    }
+    for (const std::string& name : names) {
+        if (!present.count(name)) gone.push_back(name.size());
+    }
+    return gone;
 }
 
 bool IsEmptyFolder(const ExactEntry& folder) {
@@ -115,7 +138,7 @@ bool Shredix::DestroyTarget(const Target& target, int passes, bool removeFolder)
         const bool result = DestroyFolderEntry(target.entry, passes, removeFolder);
         // The folder that held what was named lost its entry: its name goes too.
         if (removeFolder && !PathExists(target.entry.path)) {
-            ClearNameSlack(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
+            ClearNamesOf(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
         }
         return result;
     }
@@ -123,7 +146,7 @@ bool Shredix::DestroyTarget(const Target& target, int passes, bool removeFolder)
     case TargetKind::Link: {
         const DWORD code = DestroyFileEntry(target.entry, passes);
         if (code == 0 && !PathExists(target.entry.path)) {
-            ClearNameSlack(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
+            ClearNamesOf(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});
         }
         // A link left in place is no reason to stop either.
         return code == 0 || code == kLinkCode;
@@ -168,33 +191,43 @@ bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFold
 }
 
 bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& pattern, int passes) {
+    // The whole folder is listed; the pattern is matched here, on long names.
     WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, pattern).c_str(), &entry));
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
     if (!find) return true;
     // Whatever way the walk ends, the names it took from the folder do not
     // stay in its free space.
-    std::vector<size_t> lost;
-    auto clearNames = sx::MakeScopeExit([&] { ClearNameSlack(FolderSearch(folder, ""), lost); });
-    // The files take their scratch names in a room of the walk's own, which
-    // goes again before the names are cleared.
+    std::vector<std::string> lost;
+    auto clearNames = sx::MakeScopeExit([&] { ClearNamesOf(FolderSearch(folder, ""), NamesGone(folder, lost)); });
+    // The files take their scratch names in a room of the walk's own, made
+    // when the first entry is taken, which goes again before the names are
+    // cleared.
     ScratchRoom room;
     room.owner = FolderSearch(folder, "");
-    room.path = MakeScratchFolder(room.owner);
-    const std::string roomName = room.path.empty() ? std::string() : NameOf(room.path);
+    std::string roomName;
+    bool roomTried = false;
     const ScratchRoom* outerRoom = room_;
-    if (!room.path.empty()) room_ = &room;
     auto endRoom = sx::MakeScopeExit([&] {
         room_ = outerRoom;
-        if (!room.path.empty()) RemoveDirectoryA(room.path.c_str());
+        if (!room.path.empty()) RemoveScratchFolder(room.path);
     });
     do {
         if (IsDotEntry(entry.cFileName)) continue;
         if (!roomName.empty() && roomName == entry.cFileName) continue;
+        if (!NameMatchesPattern(pattern, entry.cFileName)) continue;
+        if (!roomTried) {
+            roomTried = true;
+            room.path = MakeScratchFolder(room.owner);
+            if (!room.path.empty()) {
+                roomName = NameOf(room.path);
+                room_ = &room;
+            }
+        }
         ExactEntry child;
         const bool exact = ChildEntry(folder, entry, child);
         const bool isFolder = IsFolderEntry(entry);
         if (!IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0)) {
-            lost.push_back(std::strlen(entry.cFileName));
+            lost.push_back(entry.cFileName);
         }
         if (!exact || child.path.size() > kMaxPath || !isFolder) {
             // Files and links go to DestroyFile, which also refuses a name
@@ -207,6 +240,22 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
         }
     } while (FindNextFileA(find.get(), &entry));
     return true;
+}
+
+void Shredix::ClearNamesOf(const std::string& folder, const std::vector<size_t>& lostNames) {
+    const std::vector<std::string> stayed = ClearNameSlack(folder, lostNames);
+    if (stayed.empty()) return;
+    NoteFailure(Format("Folder %s keeps %u scratch entries that could not be removed (%s%s).",
+                       folder.c_str(), static_cast<unsigned>(stayed.size()), NameOf(stayed[0]).c_str(),
+                       stayed.size() > 1 ? ", ..." : ""));
+}
+
+void Shredix::RemoveScratchFolder(const std::string& path) {
+    // Removed only when the name is gone: a folder the system keeps (one it
+    // may not take entries from) is said.
+    if (RemoveDirectoryA(path.c_str()) && !PathExists(path)) return;
+    if (!PathExists(path)) return;
+    NoteFailure(Format("Scratch folder %s could not be removed and is left in place.", path.c_str()));
 }
 
 bool Shredix::DestroyFolderEntry(const ExactEntry& folder, int passes, bool removeFolder) {
@@ -248,7 +297,7 @@ void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes) {
         MoveToLongScratchName(current, parent);
         for (int rename = 1; rename < ClampPasses(passes); ++rename) MoveToScratchName(current, parent);
     }
-    if (RemoveDirectoryA(current.c_str())) return;
+    if (RemoveDirectoryA(current.c_str()) && !PathExists(current)) return;
     // Something the search does not show is left in it (a link that leads
     // nowhere, an entry without rights): the folder takes its name back.
     if (current != folder.path && MoveFileA(current.c_str(), folder.path.c_str())) {
@@ -261,10 +310,10 @@ void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes) {
 
 bool Shredix::CountEntries(const ExactEntry& folder, const std::string& pattern, int& count) {
     WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, pattern).c_str(), &entry));
+    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
     if (!find) return true;
     do {
-        if (IsDotEntry(entry.cFileName)) continue;
+        if (IsDotEntry(entry.cFileName) || !NameMatchesPattern(pattern, entry.cFileName)) continue;
         ExactEntry child;
         const bool exact = ChildEntry(folder, entry, child);
         if (IsFolderEntry(entry) && exact && child.path.size() <= kMaxPath) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "common/Kernel32Function.h"
@@ -97,6 +98,22 @@ void RefreshFolderRecord(const std::string& folder) {
     FlushFileBuffers(stream.get());
 }
 
+// Which of `paths` (each `folder` + a name, the name from offset `at`) the
+// folder still lists, found in one listing of it.
+std::vector<std::string> NamesStillIn(const std::string& folder, const std::vector<std::string>& paths,
+                                      size_t at) {
+    std::set<std::string> wanted;
+    for (const std::string& path : paths) wanted.insert(path.substr(at));
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA((folder + "*").c_str(), &entry));
+    if (!find) return found;
+    do {
+        if (wanted.count(entry.cFileName)) found.push_back(entry.cFileName);
+    } while (FindNextFileA(find.get(), &entry));
+    return found;
+}
+
 }  // namespace
 
 std::string FillName(size_t length, unsigned number) {
@@ -108,8 +125,10 @@ std::string FillName(size_t length, unsigned number) {
     return name;
 }
 
-void Shredix::ClearNameSlack(const std::string& folder, const std::vector<size_t>& lostNames) {
-    if (lostNames.empty()) return;
+std::vector<std::string> Shredix::ClearNameSlack(const std::string& folder,
+                                                 const std::vector<size_t>& lostNames) {
+    std::vector<std::string> stayed;
+    if (lostNames.empty()) return stayed;
     size_t ext2 = 0, ntfs = 0;
     for (size_t name : lostNames) {
         ext2 += Ext2EntryBytes(name);
@@ -120,7 +139,7 @@ void Shredix::ClearNameSlack(const std::string& folder, const std::vector<size_t
     const std::string base = IsNotNtPlatform() ? folder : LiteralPathForm(folder);
     const size_t room = base.size() < kMaxPath ? kMaxPath - base.size() : 0;
     const size_t longest = IsNotNtPlatform() ? (room < kLongName ? room : kLongName) : kLongName;
-    if (longest < kShortName) return;
+    if (longest < kShortName) return stayed;
 
     const size_t blocks = ext2 / kSmallestBlock + 1;
     auto longCount = [&](size_t length) {
@@ -143,23 +162,34 @@ void Shredix::ClearNameSlack(const std::string& folder, const std::vector<size_t
     // Entries stay open until all are made, and go when they are closed; the
     // folder is put on the device while they fill it and once they are gone.
     std::vector<sx::UniqueFile> entries;
-    auto release = sx::MakeScopeExit([&] {
+    std::vector<std::string> made;
+    auto release = [&] {
         FlushFolder(folder);
         entries.clear();
+        // Closing them removes them, unless the system cannot (a folder that
+        // only takes new entries): one listing of the folder shows any that
+        // stayed, and each is removed by name once more.
+        if (!made.empty()) {
+            for (const std::string& name : NamesStillIn(base, made, base.size())) {
+                const std::string path = base + name;
+                if (!DeleteFileA(path.c_str())) stayed.push_back(path);
+            }
+        }
         RefreshFolderRecord(folder);
         FlushFolder(folder);
-    });
+    };
     unsigned number = GetTickCount();
     for (Pass& pass : passes) {
         size_t tries = pass.count + 1000;
-        for (size_t made = 0; made < pass.count && tries > 0; --tries) {
+        for (size_t count = 0; count < pass.count && tries > 0; --tries) {
             const std::string path = base + FillName(pass.length, number++);
             sx::UniqueFile entry(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                              FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_HIDDEN,
                                              nullptr));
             if (entry) {
                 entries.push_back(std::move(entry));
-                ++made;
+                made.push_back(path);
+                ++count;
                 continue;
             }
             const DWORD error = GetLastError();
@@ -170,13 +200,16 @@ void Shredix::ClearNameSlack(const std::string& folder, const std::vector<size_t
             if ((error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME) &&
                 pass.length > kMediumName) {
                 pass.length = std::max(kMediumName, pass.length - kLengthStep);
-                pass.count = made + longCount(pass.length);
+                pass.count = count + longCount(pass.length);
                 continue;
             }
             // Anything else (no room, no rights) ends the filling here.
-            return;
+            release();
+            return stayed;
         }
     }
+    release();
+    return stayed;
 }
 
 bool Shredix::MoveToLongScratchName(std::string& current, const std::string& folder) {

@@ -23,6 +23,9 @@ const DWORD kHardLinkCode = 10002;
 const DWORD kLinkCode = 10003;
 // A shortcut held open by another program: removed, but not overwritten.
 const DWORD kRemovedUnwrittenCode = 10004;
+// The file was overwritten, but its name stayed after the system was told to
+// remove it: it is left in its folder.
+const DWORD kNotRemovedCode = 10005;
 
 // Overwrite cycles per file are held to 1..100, whatever the profile holds.
 int ClampPasses(int passes);
@@ -77,8 +80,15 @@ public:
     // Takes up the free space of a folder that lost entries with scratch
     // entries and releases it again, so that the lost names' bytes are
     // overwritten; `lostNames` holds the lengths of the names it lost, and
-    // the work is in proportion to them (NameSlack.cpp).
-    static void ClearNameSlack(const std::string& folder, const std::vector<size_t>& lostNames);
+    // the work is in proportion to them (NameSlack.cpp). Returns the paths of
+    // scratch entries that are still there afterwards (the system did not
+    // remove them when they were closed).
+    static std::vector<std::string> ClearNameSlack(const std::string& folder,
+                                                   const std::vector<size_t>& lostNames);
+    // The same, with scratch entries left behind noted as a failure.
+    void ClearNamesOf(const std::string& folder, const std::vector<size_t>& lostNames);
+    // Removes a scratch folder of a walk; one that stays is noted as a failure.
+    void RemoveScratchFolder(const std::string& path);
 
     // One item of any kind: a pattern, a folder or a file, given as a full
     // path (resolved here; see TargetResolver.h).

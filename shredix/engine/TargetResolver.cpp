@@ -7,6 +7,7 @@
 #include "common/Format.h"
 #include "common/Owners.h"
 #include "shredix/engine/ExactNames.h"
+#include "shredix/engine/NamePattern.h"
 #include "shredix/engine/Platform.h"
 
 namespace {
@@ -23,12 +24,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
-// A pattern that matches every name: made of '*' (and dots) only.
-bool MatchesEverything(const std::string& pattern) {
-    return pattern.find('*') != std::string::npos &&
-           pattern.find_first_not_of("*.") == std::string::npos;
-}
 
 // The text taken apart: its root and its names, "." and ".." applied.
 struct ParsedPath {
@@ -87,21 +82,20 @@ bool Parse(const std::string& given, TargetSource source, ParsedPath& parsed, st
         reason = "it is too long";
         return false;
     }
-    if (StartsWithNoCase(text, "\\\\.\\") || StartsWithNoCase(text, "//./")) {
+    // Separators are made one before any prefix is told, so that no mix of
+    // '/' and '\\' reaches the device namespace or a path outside the drives.
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    if (StartsWithNoCase(text, "\\\\.\\")) {
         reason = "it names a device";
         return false;
     }
-    // "\\?\", "\??\" and "//?/" all say: the names as they are.
-    if (text.size() >= 4 && IsSeparator(text[0]) && (IsSeparator(text[1]) || text[1] == '?') &&
-        text[2] == '?' && IsSeparator(text[3])) {
+    // "\\?\" and "\??\" say: the names as they are.
+    if (StartsWithNoCase(text, "\\\\?\\") || StartsWithNoCase(text, "\\??\\")) {
         parsed.literal = true;
         text = text.substr(4);
-        if (StartsWithNoCase(text, "UNC\\") || StartsWithNoCase(text, "UNC/")) {
-            text = "\\\\" + text.substr(4);
-        }
-    }
-    for (char& c : text) {
-        if (c == '/') c = '\\';
+        if (StartsWithNoCase(text, "UNC\\")) text = "\\\\" + text.substr(4);
     }
     // "\\?\X:" is the drive's root as well.
     if (parsed.literal && text.size() == 2 && IsLetter(text[0]) && text[1] == ':') text += '\\';
@@ -127,6 +121,10 @@ bool Parse(const std::string& given, TargetSource source, ParsedPath& parsed, st
                                           : text.substr(serverEnd + 1, shareEnd == std::string::npos
                                                                            ? std::string::npos
                                                                            : shareEnd - serverEnd - 1);
+        if (serverName == "." || serverName == "?") {
+            reason = "it names a device";
+            return false;
+        }
         if (serverName.empty() || shareName.empty() || HasWildcard(serverName) ||
             HasWildcard(shareName)) {
             reason = "it is not a full path";
@@ -182,7 +180,7 @@ bool Parse(const std::string& given, TargetSource source, ParsedPath& parsed, st
                      "from the Disk Wiper's list)";
             return false;
         }
-    } else if (parsed.names.size() == 1 && MatchesEverything(parsed.names.back())) {
+    } else if (parsed.names.size() == 1 && PatternTakesAnyName(parsed.names.back())) {
         reason = "it would empty a whole drive, which is never emptied as a folder";
         return false;
     }
@@ -191,24 +189,28 @@ bool Parse(const std::string& given, TargetSource source, ParsedPath& parsed, st
 
 // The entry of the folder whose name is `name`: the one whose long name is
 // byte for byte the same, else the only one whose long or short name is the
-// same but for letter case. `matches` counts the candidates of the second kind.
+// same but for letter case. `matches` counts the candidates of the kind that
+// decided: two entries the system shows with the same long name (names that
+// differ only in bytes it cannot show) are as ambiguous as two letter-case
+// variants, and neither is taken.
 bool FindName(const ExactEntry& folder, const std::string& name, WIN32_FIND_DATAA& found,
               int& matches) {
     matches = 0;
+    int exact = 0;
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
     if (!find) return false;
     do {
         if (std::strcmp(entry.cFileName, name.c_str()) == 0) {
-            found = entry;
-            matches = 1;
-            return true;
+            if (++exact == 1) found = entry;
+            continue;
         }
-        if (SameName(entry.cFileName, name) ||
-            (entry.cAlternateFileName[0] && SameName(entry.cAlternateFileName, name))) {
+        if (exact == 0 && (SameName(entry.cFileName, name) ||
+                           (entry.cAlternateFileName[0] && SameName(entry.cAlternateFileName, name)))) {
             if (++matches == 1) found = entry;
         }
     } while (FindNextFileA(find.get(), &entry));
+    if (exact > 0) matches = exact;
     return matches == 1;
 }
 

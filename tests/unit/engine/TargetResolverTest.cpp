@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shredix/engine/NamePattern.h"
 #include "shredix/engine/Platform.h"
 #include "shredix/engine/Shredix.h"
 #include "shredix/engine/TargetResolver.h"
@@ -39,11 +40,32 @@ TEST(TargetResolver, FormsEachSourceAccepts) {
         {"C:\\dir\\..", true, false},
         {"C:\\*", false, false},                   // every entry of a drive
         {"C:\\*.*", false, false},
+        // Any other pattern of wildcards and dots alone at a root takes it all too.
+        {"C:\\?*", false, false},
+        {"C:\\*?", false, false},
+        {"C:\\?", false, false},
+        {"C:\\.*", false, false},
+        {"C:\\*.?*", false, false},
+        {"C:/dir/../??*", false, false},
+        {"\\\\?\\C:\\?*", false, false},
+        {"\\\\server\\share\\?*", false, false},
+        {"C:\\?*.tmp", true, true},                // a pattern that names something
+        {"C:\\dir\\?*", true, true},             // not at the root
         {"C:\\dir\\*\\x", false, false},
         {"C:\\dir\\nul.txt", false, false},
         {"C:\\COM1\\x", false, false},
         {"\\\\.\\C:", false, false},
         {"//./PhysicalDrive0", false, false},
+        // The device namespace in every mix of separators, and nothing
+        // outside the drive letters.
+        {"\\/.\\W:\\x", false, false},
+        {"/\\.\\W:\\x", false, false},
+        {"/\\./W:/x", false, false},
+        {"\\/./unix/tmp/o.txt", false, false},
+        {"\\\\?\\UNC\\.\\W:\\x", false, false},
+        {"\\\\?\\unix\\tmp\\o.txt", false, false},
+        {"\\??\\unix\\tmp\\o.txt", false, false},
+        {"/\\?/W:/x", true, true},                  // the literal form, in any separators
         {"C:\\dir\\file.txt:stream", false, false},
         {"C:\\dir\\a<b", false, false},
         {"\\\\server\\share", false, false},
@@ -152,4 +174,57 @@ TEST(TargetResolver, HandlesAreCheckedAgainstTheExactName) {
         Shredix engine;
         EXPECT_EQ(engine.DestroyFile(dir / "readme", 1), 0u);
     }
+}
+
+// A pattern takes what its long names say: the short names the system also
+// matches never widen it.
+TEST(TargetResolver, PatternsMatchLongNamesOnly) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.doc", "thesis.doc", true},
+        {"*.doc", "thesis.docx", false},  // short name THES~NHM.DOC
+        {"*.tmp", "report.tmpl", false},
+        {"*.tmp", "x.tmpdata", false},
+        {"*.tmp", "data.tmp~", false},
+        {"*.tmp", "A.TMP", true},         // letter case aside
+        {"*.tmp", ".tmp", true},
+        {"*", "anything", true},
+        {"*.*", "noextension", true},
+        {"*.*", "a.b.c", true},
+        {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},
+        {"?.txt", ".txt", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*~", "data.tmp~", true},
+        {"d?ta.*", "DATA.bin", true},
+        {"caf\xc3\xa9.*", "CAF\xc3\x89.txt", true},  // case folding beyond ASCII
+        {"??.txt", "\xf0\x9f\x98\x80.txt", false},   // one character, not two halves
+        {"?.txt", "\xf0\x9f\x98\x80.txt", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+    }
+}
+
+// The walk lists the folder and matches names itself: a file whose short name
+// fits the pattern while its long name does not is kept, byte for byte.
+TEST(TargetResolver, PatternWalksKeepShortNameLookAlikes) {
+    TempDir dir;
+    const char* keep[] = {"thesis.docx", "report.tmpl", "x.tmpdata", "data.tmp~"};
+    for (const char* name : keep) ASSERT_TRUE(WriteBytes(dir / name, std::string("kept ") + name));
+    ASSERT_TRUE(WriteBytes(dir / "gone.tmp", "doomed"));
+    ASSERT_TRUE(WriteBytes(dir / "old.doc", "doomed"));
+    Shredix engine;
+    int count = 0;
+    EXPECT_TRUE(engine.CountItems(dir / "*.tmp", count));
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(engine.DestroyItem(dir / "*.tmp", 1, true));
+    EXPECT_TRUE(engine.DestroyItem(dir / "*.doc", 1, true));
+    EXPECT_FALSE(Shredix::PathExists(dir / "gone.tmp"));
+    EXPECT_FALSE(Shredix::PathExists(dir / "old.doc"));
+    for (const char* name : keep) EXPECT_EQ(ReadBytes(dir / name), std::string("kept ") + name) << name;
 }
