@@ -421,7 +421,10 @@ def dos_match(pattern, name):
 
 ASCII_NAMES = ['data', 'readme', 'notes', 'old', 'report', 'r.txt', 'photo.jpg', 'letter.doc', 'a',
                'x.bin', 'cache', 'keep.txt', 'Shredix.log', 'index.dat', 'short.lnk', 'X00001.tmp',
-               'dir', 'b.txt.bak']
+               'dir', 'b.txt.bak',
+               # Long names whose short (8.3) names match patterns the long names do not:
+               # *.doc, *.tmp (the system's search would take them).
+               'thesis.docx', 'report.tmpl', 'x.tmpdata', 'data.tmp~', 'old.doc', 'a.tmp']
 DEVICE_NAMES = ['aux', 'con', 'nul', 'prn', 'com1', 'lpt1', 'aux.txt', 'con.log', 'nul.bin', 'com1.doc']
 OTHER_NAMES = ['Привет', 'Ελληνικά', '日本語', 'café', 'Ærø.txt', 'żółw', 'naïve.txt', 'ключ.doc',
                '😀.bin', 'señor']
@@ -703,33 +706,33 @@ class RandomCase:
             folder = rng.choice([f for f in clean if os.listdir(tree.abs(f))] or [''])
             names = sorted(n for n in os.listdir(tree.abs(folder)) if os.path.exists(tree.abs(
                 f'{folder}/{n}'.lstrip('/'))))
-            tries = ['*', '*.*', '*.txt', '*.bin', '?', 'd*', '*a*', '*.']
+            tries = ['*', '*.*', '*.txt', '*.bin', '?', 'd*', '*a*', '*.', '*.doc', '*.tmp', '?*', '*?',
+                     '*.?*', '*~']
             if names:
                 n = rng.choice(names)
                 tries += [n[0] + '*', '*' + n[-1], n[:2] + '?' * (len(n) - 2)]
             rng.shuffle(tries)
-            for pattern in tries + ['*']:
-                if pattern in ('*.',) or '\\' in pattern:
-                    continue
-                mine = sorted(n for n in names if dos_match(pattern, n))
-                if mine != machine.list_names(win(f'{folder}/{pattern}'.lstrip('/'))):
-                    continue
-                roots = [f'{folder}/{n}'.lstrip('/') for n in mine]
-                # Every entry of a drive's root is never taken: such a pattern is refused.
-                if folder == '' and set(pattern) <= set('*.'):
-                    text = win(pattern)
-                    if form == 'custom pattern':
-                        return Target('custom', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
-                    if rng.random() < 0.5:
-                        return Target('argument', text, win(folder), refused=True)
-                    return Target('argument', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
+            # The program decides what a pattern matches, on long names: what
+            # the system's own search would add through short names is not named.
+            pattern = tries[0]
+            mine = sorted(n for n in names if dos_match(pattern, n))
+            roots = [f'{folder}/{n}'.lstrip('/') for n in mine]
+            # Every entry of a drive's root is never taken: a pattern made of
+            # wildcards and dots alone is refused there, in any spelling.
+            if folder == '' and set(pattern) <= set('*?.'):
+                text = pattern
                 if form == 'custom pattern':
-                    return Target('custom', win(f'{folder}/{pattern}'.lstrip('/')),
-                                  win(rng.choice(clean)), roots)
-                if rng.random() < 0.5 and folder in clean:
-                    return Target('argument', pattern, win(folder), roots)
-                return Target('argument', win(f'{folder}/{pattern}'.lstrip('/')), win(rng.choice(clean)),
-                              roots)
+                    return Target('custom', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
+                if rng.random() < 0.5:
+                    return Target('argument', text, win(folder), refused=True)
+                return Target('argument', f'{LETTER}:\\' + text, win(rng.choice(clean)), refused=True)
+            if form == 'custom pattern':
+                return Target('custom', win(f'{folder}/{pattern}'.lstrip('/')),
+                              win(rng.choice(clean)), roots)
+            if rng.random() < 0.5 and folder in clean:
+                return Target('argument', pattern, win(folder), roots)
+            return Target('argument', win(f'{folder}/{pattern}'.lstrip('/')), win(rng.choice(clean)),
+                          roots)
 
         if form == 'custom':
             plain = [e for e in entries if all(is_plain(p) for p in e.split('/'))]
@@ -845,6 +848,34 @@ def rows():
         t.file('work/doomed.bin')
         t.file('work/keep.txt')
 
+    def short_names(t):
+        # Each kept name has a short name that the pattern beside it matches.
+        for name in ('thesis.docx', 'old.doc', 'report.tmpl', 'x.tmpdata', 'data.tmp~', 'a.tmp'):
+            t.file(f'docs/{name}')
+            t.file(f'work/{name}')
+        t.file('work/template.tmpl')
+        t.file('top.docx')
+
+    def look_alikes(t):
+        # Two Linux names that differ only in bytes that are not UTF-8: Wine
+        # shows both as "a\ufffd.txt".
+        t.file('u/a\udcff.txt')
+        t.file('u/a\udcfe.txt')
+        t.file('u/b.txt')
+
+    def append_only(t):
+        # A folder that takes new entries and gives none up: nothing in it
+        # can be removed, whatever the program does.
+        t.file('ao/secret.bin')
+        t.file('ao/sub/deep.bin')
+        t.file('ao/keep/other.bin')
+        t.file('plain/bystander.bin')
+        subprocess.run(['chattr', '+a', t.abs('ao')], check=True)
+
+    def outside_file(t):
+        plain_tree(t)
+        t.file('@out/o.txt')
+
     w = LETTER
     table = {
         'case_variant_link': Row(case_variant_link, Target('argument', f'{w}:\\x\\Data', roots=['x/Data'])),
@@ -883,6 +914,32 @@ def rows():
                                                         roots=['pp/Привет'])),
         'relative_non_ascii_pattern': Row(cyrillic, Target('argument', 'Прив*', f'{w}:\\pp',
                                                            roots=['pp/Привет'])),
+        # Patterns match long names only: the short names (THES~1.DOC,
+        # REPO~1.TMP, ...) that the system's search matches never widen them.
+        'pattern_short_names': Row(short_names, Target('argument', f'{w}:\\docs\\*.doc', roots=['docs/old.doc'])),
+        'custom_pattern_short_names': Row(short_names, Target('custom', f'{w}:\\work\\*.tmp', f'{w}:\\',
+                                                              roots=['work/a.tmp'])),
+        'relative_pattern_short_names': Row(short_names, Target('argument', '*.tmp', f'{w}:\\work',
+                                                                roots=['work/a.tmp'])),
+        # A pattern of wildcards alone at the root would take the whole drive.
+        'root_question_star': Row(plain_tree, Target('argument', f'{w}:\\?*', refused=True)),
+        'root_star_question': Row(plain_tree, Target('argument', '*?', f'{w}:\\', refused=True)),
+        'custom_root_question_star': Row(plain_tree, Target('custom', f'{w}:\\?*', f'{w}:\\', refused=True),
+                                         log=[f'Item {w}:\\?* is skipped: ']),
+        # The device namespace in every mix of separators, and Wine's own
+        # namespace of Linux paths behind it.
+        'device_separator_mix': Row(plain_tree, Target('argument', f'\\/.\\{w}:\\top.bin', refused=True)),
+        'device_separator_mix_2': Row(plain_tree, Target('argument', f'/\\.\\{w}:\\top.bin', refused=True)),
+        'device_unix_path': Row(outside_file, lambda t: Target(
+            'argument', '\\/.\\unix' + t.abs('@out/o.txt').replace('/', '\\'), refused=True)),
+        'custom_device_unix_path': Row(outside_file, lambda t: Target(
+            'custom', '//?/unix' + t.abs('@out/o.txt'), f'{w}:\\', refused=True)),
+        # Two entries shown alike: the spelling names neither.
+        'look_alike_bytes': Row(look_alikes, Target('argument', f'{w}:\\u\\a\ufffd.txt', refused=True)),
+        # Nothing can leave a folder that only takes new entries: each file
+        # there is overwritten, counted as not removed, and named.
+        'append_only_file': Row(append_only, Target('argument', f'{w}:\\ao\\secret.bin', roots=['ao/secret.bin'])),
+        'append_only_folder': Row(append_only, Target('argument', f'{w}:\\ao', roots=['ao'])),
         'no_install_folder_log_on': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
                                                         roots=['work/doomed.bin']), no_install=True),
         'no_install_folder_log_off': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
@@ -1030,7 +1087,8 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             elif p not in folders and (now is None or now[0] != 'folder'):
                 out.fail(f'folder {shown_path} (not named) is gone')
         for p in after:
-            if p not in before:
+            # A scratch entry the system would not let go is named in the log.
+            if p not in before and not any(show(p) in line for line in log):
                 out.fail(f'new entry left: {show(p)}')
 
         # The raw image, unmounted.
@@ -1171,7 +1229,8 @@ def main(argv):
                     (lambda c: lambda t: c.choose_target(t, machine))(case), None
             else:
                 label, build, target, row = f'row {name}', table[name].build, \
-                    (lambda r: lambda t: r.target)(table[name]), table[name]
+                    (lambda r: lambda t: r.target(t) if callable(r.target) else r.target)(table[name]), \
+                    table[name]
             ok, report = run_case(machine, label, build, target, row, verbose=command == 'show')
             print(('ok   ' if ok else 'FAIL ') + report[0], flush=True)
             if len(report) > 1:
