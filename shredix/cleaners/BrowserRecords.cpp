@@ -381,12 +381,16 @@ std::string CheckBrowserDatabase(const std::string& database) {
     if (resolved.kind != TargetKind::File) return "it is not a file that can be named exactly";
     const CheckedSqliteFiles files(resolved.entry);
     Database db;
-    std::string problem = OpenChecked(resolved.entry.path, files, SQLITE_OPEN_READONLY, db);
+    // Held alone, SQLite reads a write-ahead log only through a connection
+    // that could write: this one is told to write nothing, and at closing the
+    // log is neither written back nor removed.
+    std::string problem = OpenChecked(resolved.entry.path, files, SQLITE_OPEN_READWRITE, db);
     if (!problem.empty()) return problem;
-    // Reading changes nothing: the log is neither written back nor removed.
     int persist = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+        return "SQLite cannot keep its log as it is";
+    if (!Run(db.get(), "PRAGMA query_only = 1", problem)) return Reason(files, problem);
     std::string result;
     if (!QueryText(db.get(), "PRAGMA integrity_check", result, problem)) return Reason(files, problem);
     return result;

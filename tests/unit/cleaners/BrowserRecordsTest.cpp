@@ -406,3 +406,33 @@ TEST_F(BrowserRecords, TheCheckedLayerRefusesFilesThatAreNotTheirName) {
         EXPECT_FALSE(Exists(database + "-shm")) << c.name;
     }
 }
+
+// Checking a database reads it through the same layer and changes nothing:
+// a log that holds records not yet written back is read and kept as it is;
+// a database with another name is not opened.
+TEST_F(BrowserRecords, CheckingADatabaseChangesNothing) {
+    const std::string places = work / "checked.sqlite";
+    MakeDatabase(places, kPlaces);
+    {
+        // A browser that ends without closing leaves its log unwritten back.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(places.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO moz_historyvisits (place_id) VALUES (1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    DeleteFileA((places + "-shm").c_str());
+    ASSERT_GT(ReadBytes(places + "-wal").size(), 0u);
+    const std::string database = ReadBytes(places), log = ReadBytes(places + "-wal");
+
+    EXPECT_EQ(CheckBrowserDatabase(places), "ok");
+    EXPECT_EQ(ReadBytes(places), database);
+    EXPECT_EQ(ReadBytes(places + "-wal"), log);
+    EXPECT_FALSE(Exists(places + "-shm"));
+
+    const std::string other = work / "checked-other-name";
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), places.c_str(), nullptr));
+    EXPECT_NE(CheckBrowserDatabase(places).find("checked.sqlite has 2 names"), std::string::npos);
+    EXPECT_EQ(ReadBytes(other), database);
+}
