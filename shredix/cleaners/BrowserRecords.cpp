@@ -11,6 +11,7 @@
 
 #include "common/Format.h"
 #include "shredix/app/ShredixApp.h"
+#include "shredix/cleaners/CheckedSqliteFiles.h"
 #include "shredix/engine/TargetResolver.h"
 
 namespace {
@@ -116,9 +117,6 @@ const Step kFirefoxHistory[] = {
     {"moz_places", nullptr,
      "DELETE FROM moz_places WHERE id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk NOT NULL) "
      "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'moz_keywords')"},
-    {"moz_places", nullptr,
-     "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL, typed = 0 "
-     "WHERE visit_count <> 0 OR last_visit_date IS NOT NULL OR typed <> 0"},
     {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)"},
     {"moz_origins", nullptr,
@@ -170,17 +168,137 @@ bool RunSteps(sqlite3* db, const std::vector<std::string>& tables, const Step* s
 }
 
 // The database file itself (no link, no other entry) and companions that
-// are files of its own folder or absent: SQLite writes them by name.
+// are files of its own folder or absent: SQLite writes them by name. The
+// checked layer checks each again as SQLite opens it; the shared-memory
+// index is never opened, but the engine destroys it afterwards.
 std::string CheckFiles(const std::string& database, Target& resolved) {
     resolved = ResolveTarget(database, TargetSource::Item);
     if (resolved.kind == TargetKind::Link) return "it is a link";
     if (resolved.kind != TargetKind::File) return "it is not a file that can be named exactly";
+    std::string why = CheckExistingFile(resolved.entry);
+    if (!why.empty()) return NameOf(database) + " " + why;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const Target companion = ResolveTarget(resolved.entry.path + suffix, TargetSource::Item);
         if (companion.kind != TargetKind::Missing && companion.kind != TargetKind::File)
             return Format("its companion %s%s is not a file of its own", NameOf(database).c_str(), suffix);
+        ExactEntry expected;
+        expected.path = resolved.entry.path + suffix;
+        if (!resolved.entry.final.empty()) expected.final = resolved.entry.final + suffix;
+        why = CheckExistingFile(expected);
+        if (!why.empty()) return NameOf(database) + suffix + " " + why;
     }
     return std::string();
+}
+
+// A database from a profile is data, not code: no trigger or view it holds
+// runs, its schema cannot be written, and functions with side effects are
+// not called from it. False when this SQLite cannot promise that.
+bool OpenUntrusted(sqlite3* db) {
+    const struct {
+        int option;
+        int value;
+    } settings[] = {
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+    };
+    for (const auto& setting : settings) {
+        int now = -1;
+        if (sqlite3_db_config(db, setting.option, setting.value, &now) != SQLITE_OK || now != setting.value)
+            return false;
+    }
+    return true;
+}
+
+// Opens the database through the checked layer, untrusted, its locks held
+// alone from the first read on (so that a write-ahead log's index stays in
+// memory, never in an unchecked "-shm" file).
+std::string OpenChecked(const std::string& path, const CheckedSqliteFiles& files, int flags, Database& db) {
+    if (!files.name()) return "SQLite's file layer could not be set up";
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(ToUtf8(path).c_str(), &raw, flags, files.name());
+    db.reset(raw);
+    if (opened != SQLITE_OK) {
+        if (!files.refusal().empty()) return files.refusal();
+        return Format("SQLite cannot open it: %s", LastError(raw).c_str());
+    }
+    if (!OpenUntrusted(db.get())) return "SQLite cannot open it as untrusted data";
+    std::string problem;
+    std::string mode;
+    if (!QueryText(db.get(), "PRAGMA locking_mode = EXCLUSIVE", mode, problem)) return problem;
+    if (mode != "exclusive") return "SQLite cannot hold it alone";
+    return std::string();
+}
+
+// Why a step failed: a file the checked layer refused, else SQLite's words.
+std::string Reason(const CheckedSqliteFiles& files, const std::string& problem) {
+    return files.refusal().empty() ? problem : files.refusal();
+}
+
+// The columns of a table (the browsers add and drop columns over versions).
+std::vector<std::string> ColumnNames(sqlite3* db, const char* table) {
+    std::vector<std::string> names;
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql = Format("SELECT name FROM pragma_table_info('%s')", table);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return names;
+    Statement statement(raw);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement.get(), 0);
+        if (text) names.push_back(reinterpret_cast<const char*>(text));
+    }
+    return names;
+}
+
+// Firefox: the pages that stay (bookmarked or with a keyword) keep nothing
+// that tells of a visit: no count, date or typed mark, and the score a page
+// never visited has (1 for a bookmark; 0 and below say "never shown" and
+// stay). The alternative score is dropped and both are marked for Firefox to
+// compute again from what is left. The origins' scores follow their pages.
+bool ForgetVisitScores(sqlite3* db, const std::vector<std::string>& tables, std::string& error) {
+    if (HasTable(tables, "moz_places")) {
+        const std::vector<std::string> columns = ColumnNames(db, "moz_places");
+        std::string set, where;
+        const auto add = [&](const char* column, const char* value, const char* differs) {
+            if (!HasTable(columns, column)) return;
+            set += Format("%s%s = %s", set.empty() ? "" : ", ", column, value);
+            if (differs) where += Format("%s(%s)", where.empty() ? "" : " OR ", differs);
+        };
+        add("visit_count", "0", "visit_count <> 0");
+        add("last_visit_date", "NULL", "last_visit_date IS NOT NULL");
+        add("typed", "0", "typed <> 0");
+        add("frecency", "min(frecency, 1)", "frecency > 1");
+        add("alt_frecency", "NULL", "alt_frecency IS NOT NULL");
+        add("recalc_frecency", "1", nullptr);
+        add("recalc_alt_frecency", "1", nullptr);
+        if (!where.empty()) {
+            const std::string sql = Format("UPDATE moz_places SET %s WHERE %s", set.c_str(), where.c_str());
+            if (!Run(db, sql.c_str(), error)) return false;
+        }
+    }
+    if (HasTable(tables, "moz_origins") && HasTable(tables, "moz_places")) {
+        const std::vector<std::string> columns = ColumnNames(db, "moz_origins");
+        const bool linked = HasTable(ColumnNames(db, "moz_places"), "origin_id") &&
+                            HasTable(ColumnNames(db, "moz_places"), "frecency");
+        // An origin scores what its pages score together.
+        const std::string sum =
+            "(SELECT coalesce(sum(frecency), 0) FROM moz_places WHERE origin_id = moz_origins.id AND frecency > 0)";
+        std::string set, where;
+        const auto add = [&](const char* column, const std::string& value, const std::string& differs) {
+            if (!HasTable(columns, column)) return;
+            set += Format("%s%s = %s", set.empty() ? "" : ", ", column, value.c_str());
+            if (!differs.empty()) where += Format("%s(%s)", where.empty() ? "" : " OR ", differs.c_str());
+        };
+        if (linked) add("frecency", sum, "frecency IS NOT " + sum);
+        add("alt_frecency", "NULL", "alt_frecency IS NOT NULL");
+        add("recalc_frecency", "1", "");
+        add("recalc_alt_frecency", "1", "");
+        if (!where.empty()) {
+            const std::string sql = Format("UPDATE moz_origins SET %s WHERE %s", set.c_str(), where.c_str());
+            if (!Run(db, sql.c_str(), error)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -190,38 +308,38 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
     std::string problem = CheckFiles(database, resolved);
     if (!problem.empty()) return problem;
 
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(ToUtf8(resolved.entry.path).c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE, nullptr);
-    Database db(raw);
-    if (opened != SQLITE_OK) return Format("SQLite cannot open it: %s", LastError(raw).c_str());
+    const CheckedSqliteFiles files(resolved.entry);
+    Database db;
+    problem = OpenChecked(resolved.entry.path, files, SQLITE_OPEN_READWRITE, db);
+    if (!problem.empty()) return problem;
 
     // Freed records are overwritten with zeros, in the file and in the log.
-    if (!Run(db.get(), "PRAGMA secure_delete = ON", problem)) return problem;
+    if (!Run(db.get(), "PRAGMA secure_delete = ON", problem)) return Reason(files, problem);
     // The write-ahead log keeps its file and its length when the last
     // connection closes: the engine destroys it afterwards. A rollback
     // journal is kept in the same way (its header alone is cleared).
     int persist = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    if (!Run(db.get(), "PRAGMA journal_size_limit = -1", problem)) return problem;
+    if (!Run(db.get(), "PRAGMA journal_size_limit = -1", problem)) return Reason(files, problem);
     std::string mode;
-    if (!QueryText(db.get(), "PRAGMA journal_mode", mode, problem)) return problem;
+    if (!QueryText(db.get(), "PRAGMA journal_mode", mode, problem)) return Reason(files, problem);
     const bool wal = mode == "wal";
-    if (!wal && !QueryText(db.get(), "PRAGMA journal_mode = PERSIST", mode, problem)) return problem;
+    if (!wal && !QueryText(db.get(), "PRAGMA journal_mode = PERSIST", mode, problem)) return Reason(files, problem);
     // A database that gives back its last pages at every commit would cut
     // them off unoverwritten: such a file is left as it is.
     std::string vacuum;
-    if (!QueryText(db.get(), "PRAGMA auto_vacuum", vacuum, problem)) return problem;
+    if (!QueryText(db.get(), "PRAGMA auto_vacuum", vacuum, problem)) return Reason(files, problem);
     if (vacuum == "1") return "it gives back freed pages at once (auto_vacuum), which would leave them unoverwritten";
 
-    if (!Run(db.get(), "BEGIN IMMEDIATE", problem)) return problem;
+    if (!Run(db.get(), "BEGIN IMMEDIATE", problem)) return Reason(files, problem);
     const int changesBefore = sqlite3_total_changes(db.get());
     const std::vector<std::string> tables = TableNames(db.get());
     bool done = true;
     switch (records) {
     case RecordSet::History:
         done = RunSteps(db.get(), tables, kFirefoxHistory, sizeof kFirefoxHistory / sizeof kFirefoxHistory[0],
-                        problem);
+                        problem) &&
+               ForgetVisitScores(db.get(), tables, problem);
         break;
     case RecordSet::Bookmarks:
         done = RunSteps(db.get(), tables, kFirefoxBookmarks,
@@ -238,11 +356,11 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
     if (!done) {
         std::string ignored;
         Run(db.get(), "ROLLBACK", ignored);
-        return problem;
+        return Reason(files, problem);
     }
     // Nothing was there to delete: the file stays exactly as it was.
     const bool changed = sqlite3_total_changes(db.get()) != changesBefore;
-    if (!Run(db.get(), changed ? "COMMIT" : "ROLLBACK", problem)) return problem;
+    if (!Run(db.get(), changed ? "COMMIT" : "ROLLBACK", problem)) return Reason(files, problem);
     // Everything logged is written back into the database now; the log
     // keeps its length (the engine overwrites all of it).
     if (wal) {
@@ -258,13 +376,23 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
 }
 
 std::string CheckBrowserDatabase(const std::string& database) {
-    sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(ToUtf8(database).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Database db(raw);
-    if (opened != SQLITE_OK) return Format("SQLite cannot open it: %s", LastError(raw).c_str());
-    std::string result, problem;
-    if (!QueryText(db.get(), "PRAGMA integrity_check", result, problem)) return problem;
+    const Target resolved = ResolveTarget(database, TargetSource::Item);
+    if (resolved.kind == TargetKind::Link) return "it is a link";
+    if (resolved.kind != TargetKind::File) return "it is not a file that can be named exactly";
+    const CheckedSqliteFiles files(resolved.entry);
+    Database db;
+    // Held alone, SQLite reads a write-ahead log only through a connection
+    // that could write: this one is told to write nothing, and at closing the
+    // log is neither written back nor removed.
+    std::string problem = OpenChecked(resolved.entry.path, files, SQLITE_OPEN_READWRITE, db);
+    if (!problem.empty()) return problem;
+    int persist = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    if (sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+        return "SQLite cannot keep its log as it is";
+    if (!Run(db.get(), "PRAGMA query_only = 1", problem)) return Reason(files, problem);
+    std::string result;
+    if (!QueryText(db.get(), "PRAGMA integrity_check", result, problem)) return Reason(files, problem);
     return result;
 }
 

@@ -16,5 +16,6 @@
 std::string DeleteBrowserRecords(const std::string& database, RecordSet records);
 
 // "ok" when SQLite finds the database whole, else its first complaint (or
-// why it could not be opened). Opens it for reading only.
+// why it could not be opened). Writes nothing (SQLite itself still rolls
+// back a journal a crash left behind), through the same checks.
 std::string CheckBrowserDatabase(const std::string& database);

@@ -10,7 +10,13 @@
 #           still there and opened by SQLite (integrity_check ok), the search
 #           engines of Web Data too; a bystander beside the cookies and the
 #           target of a link in the profile keep every byte; a second run
-#           changes nothing.
+#           changes nothing. A trigger planted in places.sqlite (deleting
+#           every bookmark) never runs, and the bookmarked page that was
+#           visited keeps no visit count, date, typed mark or score of one.
+#   links   the databases SQLite edits, and their logs and journals, as links
+#           or other names (hard links) of files outside the profiles: the
+#           files outside keep every byte, so do the databases, the log names
+#           each, and the run is not counted as done.
 #   locked  the same with both browsers' profile locks held (Firefox's
 #           parent.lock, Chromium's lockfile, held by a Win32 program the way
 #           the browsers hold them on Windows): every file of both profiles
@@ -118,6 +124,22 @@ PY
 
 case "$scenario" in
   clean)
+    # The bookmarked page visited as Firefox records it (a visit, a count, a
+    # date, a score), and a trigger that deletes every bookmark when a visit
+    # goes. The connection is dropped unclosed: the log keeps it all.
+    python3 - "$ff/places.sqlite" <<'PY'
+import os, sqlite3, sys
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("PRAGMA wal_autocheckpoint = 0")
+db.execute("BEGIN")
+place = db.execute("SELECT id FROM moz_places WHERE guid = 'sxkeepplace1'").fetchone()[0]
+db.execute("INSERT INTO moz_historyvisits (place_id, visit_date, visit_type) VALUES (?, 1700000000000000, 1)", (place,))
+db.execute("UPDATE moz_places SET visit_count = 3, last_visit_date = 1700000000000000, typed = 1, frecency = 20070 "
+           "WHERE id = ?", (place,))
+db.execute("CREATE TRIGGER sx_planted AFTER DELETE ON moz_historyvisits BEGIN DELETE FROM moz_bookmarks; END")
+db.execute("COMMIT")
+os._exit(0)
+PY
     ff_bookmarks_before=$(query "$ff/places.sqlite" "SELECT guid, title, fk FROM moz_bookmarks ORDER BY id" mode=ro)
     engines_before=$(query "$ud/Default/Web Data" "SELECT short_name, keyword, url FROM keywords ORDER BY id" mode=ro)
     grep -q sxkeepmark01 <<<"$ff_bookmarks_before" || fail "the Firefox bookmark was not made"
@@ -152,6 +174,18 @@ case "$scenario" in
     [ "$(query "$ff/places.sqlite" "SELECT url FROM moz_places p JOIN moz_bookmarks b ON b.fk = p.id WHERE b.guid = 'sxkeepmark01'")" = \
       "https://bookmarks.example/$keepmark/firefox" ] || fail "the Firefox bookmark lost its address"
     [ "$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_historyvisits")" = 0 ] || fail "Firefox visits are left"
+    # The kept bookmark's page shows no visit: no count, date, typed mark,
+    # nor a score above a page never visited (1), in any score column there is.
+    kept_row=$(query "$ff/places.sqlite" "SELECT visit_count, last_visit_date, typed, frecency FROM moz_places WHERE guid = 'sxkeepplace1'")
+    [ "$kept_row" = "0|None|0|1" ] || fail "the kept bookmark's page still tells of its visit: $kept_row"
+    for column in $(query "$ff/places.sqlite" "SELECT name FROM pragma_table_info('moz_places') WHERE name = 'alt_frecency'"); do
+      [ "$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_places WHERE $column IS NOT NULL")" = 0 ] ||
+        fail "a kept page keeps its $column"
+    done
+    [ "$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_places WHERE visit_count <> 0 OR last_visit_date IS NOT NULL OR typed <> 0 OR frecency > 1")" = 0 ] ||
+      fail "a kept page still tells of a visit"
+    [ "$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_origins o WHERE frecency > (SELECT count(*) FROM moz_places WHERE origin_id = o.id)")" = 0 ] ||
+      fail "an origin keeps a score of visits"
     [ "$(query "$ud/Default/Web Data" "SELECT short_name, keyword, url FROM keywords ORDER BY id")" = "$engines_before" ] ||
       fail "Chromium's search engines changed"
     [ "$(query "$ud/Default/Web Data" "SELECT count(*) FROM autofill")" = 0 ] || fail "form values are left in Web Data"
@@ -161,6 +195,51 @@ case "$scenario" in
     run_clear
     after=$(tree_sums "$mnt")
     [ "$before" = "$after" ] || fail "the second run changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
+    ;;
+
+  links)
+    # Phase 1: places.sqlite a link to a database outside the profile, Web
+    # Data another name of a file outside it.
+    mkdir -p "$mnt/outside"
+    mv "$ff/places.sqlite" "$mnt/outside/places.sqlite"
+    mv "$ff/places.sqlite-wal" "$mnt/outside/places.sqlite-wal"
+    ln -s "$mnt/outside/places.sqlite" "$ff/places.sqlite"
+    # (by the image's own path: a hard link does not cross the bind mount)
+    ln "$mnt/local-chromium/User Data/Default/Web Data" "$mnt/outside/webdata-other-name"
+    for f in "$mnt/outside/places.sqlite" "$mnt/outside/places.sqlite-wal" "$mnt/outside/webdata-other-name"; do
+      keep "$f"
+    done
+    run_clear
+    log_text | sed 's/^/  log 1: /'
+    grep -q "^Firefox: the history of .*places\.sqlite was not deleted: places\.sqlite is a link" <<<"$(log_text)" ||
+      fail "the log does not name places.sqlite as a link"
+    grep -q "^Chromium: the form data of .*Web Data was not deleted: Web Data has 2 names" <<<"$(log_text)" ||
+      fail "the log does not name Web Data's other name"
+    expect_no_log "(100%)"
+    check_kept
+
+    # Phase 2: the databases are themselves again; places.sqlite's log and
+    # Web Data's journal are links to a user's files.
+    rm "$ff/places.sqlite" "$mnt/outside/webdata-other-name"
+    cp "$mnt/outside/places.sqlite" "$ff/places.sqlite"
+    plant "$mnt/outside/notes-wal.txt" walnotes 64
+    plant "$mnt/outside/notes-journal.txt" journalnotes 64
+    rm -f "$ff/places.sqlite-wal" "$ud/Default/Web Data-journal"
+    ln -s "$mnt/outside/notes-wal.txt" "$ff/places.sqlite-wal"
+    ln -s "$mnt/outside/notes-journal.txt" "$ud/Default/Web Data-journal"
+    kept=()
+    for f in "$mnt/outside/notes-wal.txt" "$mnt/outside/notes-journal.txt" "$ff/places.sqlite" "$ud/Default/Web Data"; do
+      keep "$f"
+    done
+    : >"$install/Shredix.log"
+    run_clear
+    log_text | sed 's/^/  log 2: /'
+    grep -q "^Firefox: the history of .*places\.sqlite was not deleted: .*places\.sqlite-wal" <<<"$(log_text)" ||
+      fail "the log does not name places.sqlite-wal"
+    grep -q "^Chromium: the form data of .*Web Data was not deleted: .*Web Data-journal" <<<"$(log_text)" ||
+      fail "the log does not name Web Data-journal"
+    expect_no_log "(100%)"
+    [ -L "$ff/places.sqlite-wal" ] && [ -L "$ud/Default/Web Data-journal" ] || fail "a link was removed"
     ;;
 
   locked)

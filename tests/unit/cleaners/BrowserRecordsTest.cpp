@@ -9,6 +9,8 @@
 #include "sqlite3.h"
 
 #include "shredix/cleaners/BrowserRecords.h"
+#include "shredix/cleaners/CheckedSqliteFiles.h"
+#include "shredix/engine/TargetResolver.h"
 #include "support/AppFixture.h"
 
 using testsupport::Exists;
@@ -179,18 +181,14 @@ TEST_F(BrowserRecords, FormValuesGoAndTheSearchEnginesStay) {
     EXPECT_NE(cleaned, before);
 }
 
-// A deletion that cannot be finished changes nothing: a trigger that calls
-// what only the browser provides, a database that returns freed pages at
-// once, one that is not a database at all.
+// A deletion that cannot be finished changes nothing: a database that
+// returns freed pages at once, one that is not a database at all.
 TEST_F(BrowserRecords, WhatCannotBeFinishedIsLeftAsItWas) {
     struct Case {
         const char* name;
         std::string sql;
         RecordSet records;
     } cases[] = {
-        {"trigger.sqlite",
-         std::string(kPlaces) + "CREATE TRIGGER t AFTER DELETE ON moz_historyvisits BEGIN SELECT browser_only(); END;",
-         RecordSet::History},
         {"vacuum.sqlite", "PRAGMA auto_vacuum = FULL;" + std::string(kWebData), RecordSet::FormData},
     };
     for (const Case& c : cases) {
@@ -234,4 +232,207 @@ TEST_F(BrowserRecords, TheRunDestroysTheLogAndTheJournalAfterwards) {
     app->EndOperation(true, nullptr);
     EXPECT_NE(LogText().find("Firefox: the history of " + work / "gone.sqlite" + " was not deleted: "), std::string::npos)
         << LogText();
+}
+
+// A database is data: a trigger planted in it never runs (neither one that
+// deletes what was not selected nor one that calls what only the browser
+// provides), so the deletion does exactly what was selected.
+TEST_F(BrowserRecords, PlantedTriggersDoNothing) {
+    const char* const triggers[] = {
+        "CREATE TRIGGER t AFTER DELETE ON moz_historyvisits BEGIN DELETE FROM moz_bookmarks; END;",
+        "CREATE TRIGGER t AFTER DELETE ON moz_historyvisits BEGIN SELECT browser_only(); END;",
+        "CREATE TRIGGER t BEFORE UPDATE ON moz_places BEGIN DELETE FROM moz_keywords; END;",
+    };
+    int n = 0;
+    for (const char* trigger : triggers) {
+        const std::string places = work / ("trigger" + std::to_string(++n) + ".sqlite");
+        MakeDatabase(places, std::string(kPlaces) + trigger);
+        const std::vector<std::string> bookmarks = Rows(places, "SELECT guid, title FROM moz_bookmarks ORDER BY id");
+        ASSERT_EQ(bookmarks.size(), 6u);
+
+        EXPECT_EQ(DeleteBrowserRecords(places, RecordSet::History), "") << trigger;
+        EXPECT_EQ(Rows(places, "SELECT guid, title FROM moz_bookmarks ORDER BY id"), bookmarks) << trigger;
+        EXPECT_EQ(Rows(places, "SELECT keyword FROM moz_keywords"), std::vector<std::string>{"SXBOOK-kw"}) << trigger;
+        EXPECT_EQ(Rows(places, "SELECT count(*) FROM moz_historyvisits"), std::vector<std::string>{"0"}) << trigger;
+        EXPECT_EQ(Count(places, "SXHIST"), 0u) << trigger;
+    }
+}
+
+// The pages that stay because a bookmark names them keep no trace of a
+// visit: no count, date or typed mark, and the score of a page never
+// visited (Firefox gives a bookmark never visited 1), in the older schema
+// and in the one with the alternative scores and their "compute again"
+// marks. The origins' scores follow. A second run writes nothing.
+TEST_F(BrowserRecords, AKeptBookmarkTellsNothingOfItsVisits) {
+    const std::string scores =
+        "UPDATE moz_places SET frecency = 20070 WHERE id = 3; UPDATE moz_places SET frecency = 1 WHERE id = 4;"
+        "UPDATE moz_places SET frecency = 150 WHERE id IN (1, 2);"
+        "UPDATE moz_origins SET frecency = 20071 WHERE id = 2;";
+    const std::string altered =
+        "ALTER TABLE moz_places ADD COLUMN recalc_frecency INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE moz_places ADD COLUMN alt_frecency INTEGER;"
+        "ALTER TABLE moz_places ADD COLUMN recalc_alt_frecency INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE moz_origins ADD COLUMN recalc_frecency INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE moz_origins ADD COLUMN alt_frecency INTEGER;"
+        "ALTER TABLE moz_origins ADD COLUMN recalc_alt_frecency INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE moz_places SET alt_frecency = 9000 WHERE id = 3; UPDATE moz_origins SET alt_frecency = 9001;";
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* places;
+        const char* origins;
+        std::vector<std::string> placeRows;
+        std::vector<std::string> originRows;
+    } cases[] = {
+        {"older.sqlite", std::string(kPlaces) + scores,
+         "SELECT id, visit_count, last_visit_date, typed, frecency FROM moz_places ORDER BY id",
+         "SELECT id, frecency FROM moz_origins ORDER BY id",
+         {"3|0|NULL|0|1", "4|0|NULL|0|1"}, {"2|2"}},
+        {"newer.sqlite", std::string(kPlaces) + scores + altered,
+         "SELECT id, visit_count, last_visit_date, typed, frecency, alt_frecency, recalc_frecency,"
+         " recalc_alt_frecency FROM moz_places ORDER BY id",
+         "SELECT id, frecency, alt_frecency, recalc_frecency, recalc_alt_frecency FROM moz_origins ORDER BY id",
+         {"3|0|NULL|0|1|NULL|1|1", "4|0|NULL|0|1|NULL|0|0"}, {"2|2|NULL|1|1"}},
+    };
+    for (const Case& c : cases) {
+        const std::string places = work / c.name;
+        MakeDatabase(places, c.sql);
+        EXPECT_EQ(DeleteBrowserRecords(places, RecordSet::History), "") << c.name;
+        EXPECT_EQ(Rows(places, c.places), c.placeRows) << c.name;
+        EXPECT_EQ(Rows(places, c.origins), c.originRows) << c.name;
+
+        const std::string cleaned = ReadBytes(places);
+        EXPECT_EQ(DeleteBrowserRecords(places, RecordSet::History), "") << c.name;
+        EXPECT_EQ(ReadBytes(places), cleaned) << c.name << ": a second run wrote";
+    }
+}
+
+namespace {
+
+// A user's file that a name beside a database leads to.
+const std::string kNotes = std::string("a user's notes, not a browser's ") + std::string(8192, 'u');
+
+}  // namespace
+
+// A database, or a log or journal beside it, that is another name of a file
+// kept elsewhere (a hard link) is left as it is: the other file keeps every
+// byte, the database too, and the reason names the file. In a run it counts
+// as not done.
+TEST_F(BrowserRecords, AFileWithAnotherNameIsLeftAlone) {
+    struct Case {
+        const char* suffix;  // "" for the database itself
+        const char* sql;
+        RecordSet records;
+    } cases[] = {
+        {"", kPlaces, RecordSet::History},
+        {"-wal", kPlaces, RecordSet::History},
+        {"-shm", kPlaces, RecordSet::Bookmarks},
+        {"-journal", kWebData, RecordSet::FormData},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string database = work / ("linked" + std::to_string(++n) + ".sqlite");
+        const std::string outside = work / ("outside" + std::to_string(n));
+        MakeDatabase(database, c.sql);
+        if (*c.suffix) {
+            ASSERT_TRUE(testsupport::WriteBytes(outside, kNotes));
+            ASSERT_TRUE(CreateHardLinkA((database + c.suffix).c_str(), outside.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(CreateHardLinkA(outside.c_str(), database.c_str(), nullptr));
+        }
+        const std::string databaseBefore = ReadBytes(database), outsideBefore = ReadBytes(outside);
+
+        const std::string why = DeleteBrowserRecords(database, c.records);
+        EXPECT_NE(why.find(NameOf(database) + c.suffix + " has 2 names"), std::string::npos) << why;
+        EXPECT_EQ(ReadBytes(database), databaseBefore) << c.suffix;
+        EXPECT_EQ(ReadBytes(outside), outsideBefore) << c.suffix;
+    }
+
+    const std::string database = work / "linked1.sqlite";
+    config.passes = 1;
+    config.browserRecordJobs = {{"Firefox", database, RecordSet::History}};
+    app->BeginOperation(kModeDeleting, nullptr);
+    EXPECT_TRUE(app->ShredixBrowserRecords());
+    EXPECT_EQ(app->failedItems, 1);
+    app->EndOperation(true, nullptr);
+    EXPECT_NE(LogText().find("Firefox: the history of " + database + " was not deleted: linked1.sqlite has 2 names"),
+              std::string::npos)
+        << LogText();
+}
+
+// The checking layer on its own, where SQLite opens the files: a log or a
+// journal that is another name of a user's file is refused before SQLite
+// reads or writes it, and the refusal names it. A database in write-ahead
+// mode is not opened at all unless it is held alone (its index would need
+// the "-shm" file, which the layer never gives out).
+TEST_F(BrowserRecords, TheCheckedLayerRefusesFilesThatAreNotTheirName) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* sql;
+        bool exclusive;
+        const char* refusal;  // null: refused by SQLite itself, nothing named
+    } cases[] = {
+        {"wal.sqlite", "-wal", kPlaces, true, "wal.sqlite-wal has 2 names"},
+        {"journal.sqlite", "-journal", kWebData, true, "journal.sqlite-journal has 2 names"},
+        {"shared.sqlite", nullptr, kPlaces, false, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string database = work / c.name;
+        const std::string outside = work / ("notes" + std::to_string(++n));
+        MakeDatabase(database, c.sql);
+        if (c.suffix) {
+            ASSERT_TRUE(testsupport::WriteBytes(outside, kNotes));
+            ASSERT_TRUE(CreateHardLinkA((database + c.suffix).c_str(), outside.c_str(), nullptr));
+        }
+        const std::string before = ReadBytes(database);
+        const Target resolved = ResolveTarget(database, TargetSource::Item);
+        ASSERT_EQ(resolved.kind, TargetKind::File);
+        {
+            const CheckedSqliteFiles files(resolved.entry);
+            ASSERT_NE(files.name(), nullptr);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, files.name()), SQLITE_OK);
+            const std::string sql = std::string(c.exclusive ? "PRAGMA locking_mode = EXCLUSIVE;" : "") +
+                                    "BEGIN; DELETE FROM " + (c.sql == kPlaces ? "moz_places" : "autofill") +
+                                    "; COMMIT;";
+            EXPECT_NE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+            sqlite3_close(db);
+            if (c.refusal) EXPECT_NE(files.refusal().find(c.refusal), std::string::npos) << files.refusal();
+        }
+        EXPECT_EQ(ReadBytes(database), before) << c.name;
+        if (c.suffix) EXPECT_EQ(ReadBytes(outside), kNotes) << c.name;
+        EXPECT_FALSE(Exists(database + "-shm")) << c.name;
+    }
+}
+
+// Checking a database reads it through the same layer and changes nothing:
+// a log that holds records not yet written back is read and kept as it is;
+// a database with another name is not opened.
+TEST_F(BrowserRecords, CheckingADatabaseChangesNothing) {
+    const std::string places = work / "checked.sqlite";
+    MakeDatabase(places, kPlaces);
+    {
+        // A browser that ends without closing leaves its log unwritten back.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(places.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO moz_historyvisits (place_id) VALUES (1)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    DeleteFileA((places + "-shm").c_str());
+    ASSERT_GT(ReadBytes(places + "-wal").size(), 0u);
+    const std::string database = ReadBytes(places), log = ReadBytes(places + "-wal");
+
+    EXPECT_EQ(CheckBrowserDatabase(places), "ok");
+    EXPECT_EQ(ReadBytes(places), database);
+    EXPECT_EQ(ReadBytes(places + "-wal"), log);
+    EXPECT_FALSE(Exists(places + "-shm"));
+
+    const std::string other = work / "checked-other-name";
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), places.c_str(), nullptr));
+    EXPECT_NE(CheckBrowserDatabase(places).find("checked.sqlite has 2 names"), std::string::npos);
+    EXPECT_EQ(ReadBytes(other), database);
 }
