@@ -212,11 +212,28 @@ int CheckedSqliteFiles::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_fi
                             name ? name : "a temporary file"));
         return SQLITE_CANTOPEN;
     }
+    // A log or journal that is not there yet is made here, as a file of its
+    // own name that did not exist (a name that is a link leading nowhere
+    // counts as taken): opening it "always" would make the file a dangling
+    // link leads to, wherever that is. From then on it is only opened.
+    const bool create = (flags & SQLITE_OPEN_CREATE) != 0;
+    if (create) {
+        const std::wstring wide = WideFromUtf8(name);
+        sx::UniqueFile made(CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        const DWORD error = made ? NO_ERROR : ::GetLastError();
+        if (!made && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            self->Refuse(Format("%s cannot be made (error %lu)", LeafOf(expected.path).c_str(), error));
+            return SQLITE_CANTOPEN;
+        }
+        flags &= ~SQLITE_OPEN_CREATE;
+    }
     sqlite3_file* real = reinterpret_cast<sqlite3_file*>(checked + 1);
     std::memset(real, 0, static_cast<size_t>(self->system_->szOsFile));
     const int opened = self->system_->xOpen(self->system_, name, real, flags, outFlags);
     if (opened != SQLITE_OK) {
         if (real->pMethods) real->pMethods->xClose(real);
+        if (create) self->Refuse(LeafOf(expected.path) + " cannot be opened as a file of its own name");
         return opened;
     }
     HANDLE handle = INVALID_HANDLE_VALUE;

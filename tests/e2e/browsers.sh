@@ -240,6 +240,19 @@ PY
       fail "the log does not name Web Data-journal"
     expect_no_log "(100%)"
     [ -L "$ff/places.sqlite-wal" ] && [ -L "$ud/Default/Web Data-journal" ] || fail "a link was removed"
+
+    # Phase 3: Web Data's journal a link that leads nowhere yet: making the
+    # journal must not make the file it points to.
+    rm "$ud/Default/Web Data-journal"
+    ln -s "$mnt/outside/made-through-a-link.txt" "$ud/Default/Web Data-journal"
+    : >"$install/Shredix.log"
+    run_clear
+    log_text | sed 's/^/  log 3: /'
+    [ ! -e "$mnt/outside/made-through-a-link.txt" ] || fail "a file was made through a dangling link"
+    grep -q "^Chromium: the form data of .*Web Data was not deleted: .*Web Data-journal" <<<"$(log_text)" ||
+      fail "the log does not name the dangling Web Data-journal"
+    expect_no_log "(100%)"
+    [ -L "$ud/Default/Web Data-journal" ] || fail "the dangling link was removed"
     ;;
 
   locked)
