@@ -4,6 +4,11 @@
 # build, the setup (build/Shredix-2.0-Setup.exe): the x64 (64-bit) build.
 # The x86 (32-bit) programs are built from the same sources into build/x86/bin
 # (SHREDIX_BUILD_X86=0 leaves them out); the tests read their import tables.
+#
+# usage: scripts/build.sh              everything, x64 and x86
+#        scripts/build.sh TARGET...    only those x64 targets (and what they
+#                                      need), in the same build tree: a later
+#                                      full build reuses them
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
@@ -16,6 +21,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_BUILD_TYPE=Release -DSHREDIX_X86_BIN_DIR="$x86_bin" >/dev/null
 elif ! grep -qx "SHREDIX_X86_BIN_DIR:PATH=$x86_bin" "$build/CMakeCache.txt"; then
   cmake "$build" -DSHREDIX_X86_BIN_DIR="$x86_bin" >/dev/null
+fi
+if [ $# -gt 0 ]; then
+  cmake --build "$build" -j"$(nproc)" --target "$@"
+  exit 0
 fi
 if [ "$with_x86" = 1 ]; then
   if [ ! -f "$x86/CMakeCache.txt" ]; then

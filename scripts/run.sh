@@ -16,7 +16,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
 
 "$root/scripts/deps.sh"
-[ -x "$build/bin/SHREDIX.EXE" ] || "$root/scripts/build.sh"
+# Only what this run starts: the program, the test tool that plants the
+# Auto-Cleaner's traces, and with a display the wizard (the confirmation's
+# "Settings" link) and the help file (its Help button).
+targets=(shredix_exe)
+[ "${1:-}" = --auto-cleaner ] && targets+=(traces)
+[ -n "${DISPLAY:-}" ] && targets+=(sxwizard_exe help_file)
+"$root/scripts/build.sh" "${targets[@]}"
 
 . "$root/scripts/wine-session.sh"
 session=${SHREDIX_RUN_DIR:-$build/run-session}

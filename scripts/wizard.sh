@@ -14,7 +14,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 "$root/scripts/deps.sh"
-[ -x "$build/bin/SXWIZARD.EXE" ] && [ -x "$build/bin/SHREDIX.EXE" ] || "$root/scripts/build.sh"
+"$root/scripts/build.sh" sxwizard_exe shredix_exe help_file
 
 . "$root/scripts/wine-session.sh"
 export WINE_SESSION_KEEP_DISPLAY=1

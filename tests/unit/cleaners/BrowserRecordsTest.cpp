@@ -399,10 +399,14 @@ TEST_F(BrowserRecords, TheCheckedLayerRefusesFilesThatAreNotTheirName) {
                                     "; COMMIT;";
             EXPECT_NE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
             sqlite3_close(db);
-            if (c.refusal) EXPECT_NE(files.refusal().find(c.refusal), std::string::npos) << files.refusal();
+            if (c.refusal) {
+                EXPECT_NE(files.refusal().find(c.refusal), std::string::npos) << files.refusal();
+            }
         }
         EXPECT_EQ(ReadBytes(database), before) << c.name;
-        if (c.suffix) EXPECT_EQ(ReadBytes(outside), kNotes) << c.name;
+        if (c.suffix) {
+            EXPECT_EQ(ReadBytes(outside), kNotes) << c.name;
+        }
         EXPECT_FALSE(Exists(database + "-shm")) << c.name;
     }
 }
