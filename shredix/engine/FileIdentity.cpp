@@ -129,6 +129,41 @@ bool SameButForLostTrailers(const std::string& final, const std::string& expecte
     return lost;
 }
 
+std::string JoinNames(const std::vector<std::string>& names, size_t count) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i) path += (i ? "\\" : "") + names[i];
+    return path;
+}
+
+// The literal ("\\?\") form of a final path, in which names keep their dots.
+std::string LiteralFinal(const std::string& final) {
+    if (final.compare(0, 2, "\\\\") == 0) return "\\\\?\\UNC\\" + final.substr(2);
+    return "\\\\?\\" + final;
+}
+
+bool ShorterNamesAreLinksToOurs(const std::string& final, const std::string& expected) {
+    const std::vector<std::string> got = NamesOf(final), want = NamesOf(expected);
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        const std::string shorter = JoinNames(got, i + 1);
+        const std::string ours = LiteralFinal(JoinNames(want, i + 1));
+        const DWORD shorterAttributes = GetFileAttributesA(shorter.c_str());
+        const DWORD ownAttributes = GetFileAttributesA(ours.c_str());
+        if (shorterAttributes == INVALID_FILE_ATTRIBUTES || ownAttributes == INVALID_FILE_ATTRIBUTES ||
+            !(shorterAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            !(shorterAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            (ownAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return false;
+        }
+        sx::UniqueFile link(CreateFileA(shorter.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        sx::UniqueFile own(CreateFileA(ours.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!link || !own || !SameFile(link.get(), own.get())) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 EntryIdentity VerifyHandle(HANDLE handle, const ExactEntry& entry) {
@@ -143,7 +178,13 @@ EntryIdentity VerifyHandle(HANDLE handle, const ExactEntry& entry) {
         sx::UniqueFile shorter(CreateFileA(final.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!shorter) return EntryIdentity::Itself;
-        return SameFile(handle, shorter.get()) ? EntryIdentity::Link : EntryIdentity::Itself;
+        if (!SameFile(handle, shorter.get())) return EntryIdentity::Itself;
+        // Both paths lead to this one file. That is still the entry where
+        // each shorter name is a folder link into the entry's own folder of
+        // the longer name ("name" -> "name.", which Wine's final paths cannot
+        // tell apart) and that folder is no link itself.
+        return ShorterNamesAreLinksToOurs(final, entry.final) ? EntryIdentity::Itself
+                                                              : EntryIdentity::Link;
     }
     return EntryIdentity::Link;
 }

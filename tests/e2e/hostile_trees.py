@@ -872,6 +872,14 @@ def rows():
         t.file('plain/bystander.bin')
         subprocess.run(['chattr', '+a', t.abs('ao')], check=True)
 
+    def dotted_folder_and_link(t):
+        # The real folder is "A.", and "A" a link to it: Wine's final path of
+        # "A." drops the dot and so leads to the same folder as the link.
+        t.file('cache/A./inside.bin')
+        t.file('cache/A./sub/deep.bin')
+        t.link('cache/A', 'A.')
+        t.file('cache/other.bin')
+
     def outside_file(t):
         plain_tree(t)
         t.file('@out/o.txt')
@@ -940,6 +948,10 @@ def rows():
         # there is overwritten, counted as not removed, and named.
         'append_only_file': Row(append_only, Target('argument', f'{w}:\\ao\\secret.bin', roots=['ao/secret.bin'])),
         'append_only_folder': Row(append_only, Target('argument', f'{w}:\\ao', roots=['ao'])),
+        # Found by the seeds: a folder with a trailing dot beside a link to it
+        # of the shorter name.
+        'dotted_folder_beside_its_link': Row(dotted_folder_and_link, Target('argument', f'{w}:\\cache',
+                                                                            roots=['cache'])),
         'no_install_folder_log_on': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
                                                         roots=['work/doomed.bin']), no_install=True),
         'no_install_folder_log_off': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
