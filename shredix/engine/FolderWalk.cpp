@@ -142,8 +142,16 @@ bool Shredix::DestroyTarget(const Target& target, int passes, bool removeFolder)
         }
         return result;
     }
-    case TargetKind::File:
-    case TargetKind::Link: {
+    case TargetKind::Link:
+        // An item of the Auto-Cleaner is emptied, never removed: one that is
+        // itself a link has nothing of its own to empty and stays.
+        if (!removeFolder) {
+            NoteFailure(Format("Link %s to %s was not followed and is left in place.",
+                               target.entry.path.c_str(), LinkTarget(target.entry.path).c_str()));
+            return true;
+        }
+        // fall through
+    case TargetKind::File: {
         const DWORD code = DestroyFileEntry(target.entry, passes);
         if (code == 0 && !PathExists(target.entry.path)) {
             ClearNamesOf(ParentOf(target.entry.path), {NameOf(target.entry.path).size()});

@@ -880,6 +880,11 @@ def rows():
         t.link('cache/A', 'A.')
         t.file('cache/other.bin')
 
+    def folder_link_item(t):
+        t.file('d/real/file.bin')
+        t.link('jl', 'd/real')
+        t.file('d/other.bin')
+
     def outside_file(t):
         plain_tree(t)
         t.file('@out/o.txt')
@@ -952,6 +957,10 @@ def rows():
         # of the shorter name.
         'dotted_folder_beside_its_link': Row(dotted_folder_and_link, Target('argument', f'{w}:\\cache',
                                                                             roots=['cache'])),
+        # An Auto-Cleaner item is emptied, never removed: one that is a link
+        # stays, said and counted once, and what it leads to is not touched.
+        'custom_link_item': Row(folder_link_item, Target('custom', f'{w}:\\jl', f'{w}:\\', roots=['jl']),
+                                log=[f'Link {w}:\\jl to '], summary='Successfully processed 0 of 1 items (0%)'),
         'no_install_folder_log_on': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
                                                         roots=['work/doomed.bin']), no_install=True),
         'no_install_folder_log_off': Row(own_log, Target('argument', 'doomed.bin', f'{w}:\\work',
