@@ -98,11 +98,15 @@ bool ShredixApp::CheckTargetExists(const Target& target) {
         // A pattern passes even when its folder holds nothing it matches.
         if (target.wildcard) return true;
         break;
-    case TargetKind::Refused:
-        break;
+    case TargetKind::Refused: {
+        // It may well exist (a device, a drive's every entry, a name that
+        // matches several entries): the refusal says why, as the log does.
+        const std::string message = SkippedItemText(target.given, target.reason);
+        XLog::Write(message);
+        ui.ShowMessage(message);
+        return false;
     }
-    // A device, a name the system would change on the way, or one that
-    // matches several entries: none of them names one existing entry.
+    }
     const std::string message = FormatWithPath("File or Folder %s does not exist.\n\n", target.given);
     XLog::Write(message);
     ui.ShowMessage(message);

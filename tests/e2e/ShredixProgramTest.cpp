@@ -110,6 +110,10 @@ TEST_F(ShredixProgram, MessagesForBadArguments) {
         {"\"" + work.path() + "\\gone.txt\"",
          "File or Folder " + Upper(work / "gone.txt") + " does not exist.\n\n"},
         {"clear ", "File or Folder CLEAR  does not exist.\n\n"},
+        // What exists but is refused says why, in the log's words.
+        {"C:\\*", "Item C:\\* is skipped: it would empty a whole drive, which is never emptied as a folder."},
+        {"\\\\server\\share", "Item \\\\server\\share is skipped: it names a network share, not a file, folder or pattern."},
+        {work / "a*\\x", "Item " + (work / "a*\\x") + " is skipped: a wildcard may only stand in its last name."},
     };
     for (const auto& c : cases) {
         const ProgramResult run = RunProgram(ShredixExe(), c.argument, work.path());

@@ -1179,8 +1179,9 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             out.fail(f'the log lacks the summary: {row.summary}')
         if target.wipe and not row.summary and WIPE_LINE not in text:
             out.fail('the Disk Wiper did not run')
-        if target.refused and target.how == 'argument' and 'does not exist.' not in text and row.log_on:
-            out.fail('the argument was not refused ("... does not exist.")')
+        if target.refused and target.how == 'argument' and row.log_on and 'does not exist.' not in text \
+                and f'Item {target.text} is skipped: ' not in text:
+            out.fail('the argument was not refused ("... does not exist." or "Item ... is skipped: ...")')
         items = [m for m in summaries if m.group(3) == 'items']
         expect_summary = row.log_on and (files or links or target.how == 'custom')
         if expect_summary and not items:

@@ -188,10 +188,10 @@ case "$scenario" in
               </dev/null 2>/dev/null) || rc=$?
       echo "SHREDIX.EXE $arg -> exit $rc"
       [ "$rc" -eq 0 ] || fail "exit code $rc"
-      upper=$(tr 'a-z' 'A-Z' <<<"$arg")
-      grep -qF "Shredix Message|File or Folder $upper does not exist." <<<"$shown" ||
+      # A device exists: the message says why it is not taken.
+      grep -qF "Shredix Message|Item $arg is skipped: it names a device." <<<"$shown" ||
         fail "no message for $arg: $shown"
-      expect_log "File or Folder $upper does not exist."
+      expect_log "Item $arg is skipped: it names a device."
     done
     ;;
 
