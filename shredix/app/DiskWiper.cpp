@@ -21,9 +21,10 @@ bool ShredixApp::RunDiskWiper(char driveLetter) {
     DWORD result = WipeDriveFreeSpace(driveLetter);
     while (result != 0) {
         // The name stands for the drive in the message; no such file is made.
-        // The wipe logged the text with its summary.
+        // The text follows the wipe's own lines (its summary counted the drive).
         std::string text;
         DescribeError(result, Format("%c:\\SX.tmp", driveLetter), text);
+        XLog::Write(text);
         const std::string question = Format(
             "%s \nWould you like to try once more the process of wiping Drive %c:?", text.c_str(),
             driveLetter);

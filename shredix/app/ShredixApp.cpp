@@ -147,10 +147,14 @@ void ShredixApp::NoteLinkLeft(const std::string& link, const std::string& target
 }
 
 void ShredixApp::NoteFailure(const std::string& text) {
+    CountNotDone();
+    XLog::Write(text);
+}
+
+void ShredixApp::CountNotDone() {
     // Not a file the run met: one item more, and not destroyed.
     ++doneItems;
     ++failedItems;
-    XLog::Write(text);
 }
 
 DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {

@@ -37,6 +37,7 @@ public:
     bool CancelRequested() override;
     void NoteLinkLeft(const std::string& link, const std::string& target) override;
     void NoteFailure(const std::string& text) override;
+    void CountNotDone() override;
 
     // Reads the profile (the Auto-Cleaner's items only `withItems`) and
     // starts COM for the progress dialog.

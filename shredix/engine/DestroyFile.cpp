@@ -40,6 +40,7 @@ void Shredix::EndOperation(bool, const char*) {}
 bool Shredix::CancelRequested() { return false; }
 void Shredix::NoteLinkLeft(const std::string&, const std::string&) {}
 void Shredix::NoteFailure(const std::string&) {}
+void Shredix::CountNotDone() {}
 
 bool Shredix::DisposeOfLink(const std::string& path) {
     if (RemoveLinkItself(path)) return true;

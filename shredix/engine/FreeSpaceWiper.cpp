@@ -298,13 +298,9 @@ DWORD Shredix::WipeDriveFreeSpace(char letter) {
     }
     // Files left open by an exception above are closed here.
     handles.CloseAll();
-    if (result != 0) {
-        // Nothing could be written: the summary must not say otherwise. The
-        // name stands for the drive in the message; no such file is made.
-        std::string text;
-        DescribeError(result, Format("%c:\\SX.tmp", letter), text);
-        NoteFailure(text);
-    }
+    // Nothing could be written: the summary must not say otherwise. Why is
+    // for the caller to tell, after the operation's own lines.
+    if (result != 0) CountNotDone();
     EndOperation(true, "blocks");
     return result;
 }

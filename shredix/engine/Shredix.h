@@ -71,6 +71,9 @@ public:
     // reports (an item refused, a folder that keeps its name, a drive that
     // cannot be wiped): the text says what and why.
     virtual void NoteFailure(const std::string& text);
+    // The same, where the caller tells why once the operation has ended:
+    // counted, nothing logged.
+    virtual void CountNotDone();
 
     // A link met where something was to be destroyed: the link alone goes
     // where the platform can remove it without touching its target

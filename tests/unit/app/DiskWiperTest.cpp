@@ -30,12 +30,14 @@ std::string Started(char letter) {
            ": drive ... started\r\n";
 }
 
-// One wipe that failed at once: its start, the reason, its finish, and a
-// summary that does not call it done.
+// One wipe that failed at once: the operation's own lines (its start, its
+// finish and a summary that does not call it done).
 std::string FailedWipe(char letter) {
-    return Started(letter) + "File " + letter + ":\\SX.tmp was not found.\r\n" +
-           "Shredixing finished\r\nSuccessfully processed 0 of 1 blocks (0%)\r\n";
+    return Started(letter) + "Shredixing finished\r\nSuccessfully processed 0 of 1 blocks (0%)\r\n";
 }
+
+// The reason, which the command line's wiper logs after the operation.
+std::string NotFound(char letter) { return std::string("File ") + letter + ":\\SX.tmp was not found.\r\n"; }
 
 }  // namespace
 
@@ -52,7 +54,7 @@ TEST_F(DiskWiper, NoDriveWithoutUserInteractionIsLoggedAndPassedOver) {
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(app->failedItems, 1);
     EXPECT_EQ(WithoutStamps(LogBody()),
-              FailedWipe('Q') + kNoInteraction);
+              FailedWipe('Q') + NotFound('Q') + kNoInteraction);
 }
 
 TEST_F(DiskWiper, NoDriveAsksAbortRetryOrIgnore) {
@@ -64,11 +66,11 @@ TEST_F(DiskWiper, NoDriveAsksAbortRetryOrIgnore) {
         bool result;
         std::string log;
     } cases[] = {
-        {{IDABORT}, false, FailedWipe('Q') + "User Aborted 'Shredix' command\r\n"},
-        {{IDIGNORE}, true, FailedWipe('Q') + "User selected 'Ignore' this drive.\r\n"},
+        {{IDABORT}, false, FailedWipe('Q') + NotFound('Q') + "User Aborted 'Shredix' command\r\n"},
+        {{IDIGNORE}, true, FailedWipe('Q') + NotFound('Q') + "User selected 'Ignore' this drive.\r\n"},
         {{IDRETRY, IDIGNORE}, true,
-         FailedWipe('Q') + "User selected 'Retry' operation for the drive.\r\n" + FailedWipe('Q') +
-             "User selected 'Ignore' this drive.\r\n"},
+         FailedWipe('Q') + NotFound('Q') + "User selected 'Retry' operation for the drive.\r\n" +
+             FailedWipe('Q') + NotFound('Q') + "User selected 'Ignore' this drive.\r\n"},
     };
     for (const auto& c : cases) {
         ScriptedUI answering;
@@ -102,7 +104,7 @@ TEST_F(DiskWiper, WipesOnlyWhatTheUserConfirmed) {
     } cases[] = {
         {"declined", false, false, "User is not sure and cancelled 'Shredix' command\r\n"},
         {"drive unticked", true, true, ""},
-        {"confirmed", true, false, FailedWipe('Q') + kNoInteraction},
+        {"confirmed", true, false, FailedWipe('Q') + NotFound('Q') + kNoInteraction},
     };
     for (const auto& c : cases) {
         UncheckingUI unchecking;
@@ -122,7 +124,8 @@ TEST_F(DiskWiper, WipesOnlyWhatTheUserConfirmed) {
 
 TEST_F(DiskWiper, AutoCleanerWipesEveryListedDriveAndAsksNothing) {
     config.showProgress = TRUE;
-    // Results are not looked at: the failing first drive does not stop the second.
+    // Results are not looked at: the failing first drive does not stop the
+    // second, and only each wipe's own lines are logged (each counted not done).
     config.wipeDrives = {"Q:", "", "p:\\"};
     EXPECT_TRUE(app->ShredixDisksWipe());
     EXPECT_TRUE(ui.errors.empty());
@@ -193,7 +196,7 @@ TEST_F(DiskWiperOnDrive, RetrySucceedsOnceTheDriveIsThere) {
     EXPECT_EQ(error.compare(0, name.size(), name), 0) << error;
     // The first wipe, the error, the Retry, the second wipe, in that order.
     const std::string body = WithoutStamps(LogBody());
-    const std::string expectedStart = FailedWipe(letter) +
+    const std::string expectedStart = FailedWipe(letter) + error + "\r\n" +
                                       "User selected 'Retry' operation for the drive.\r\n" +
                                       Started(letter) + "Shredixing finished\r\nSuccessfully processed ";
     EXPECT_EQ(body.substr(0, expectedStart.size()), expectedStart);
