@@ -345,13 +345,13 @@ bool ShredixApp::ShredixRecycleBin() {
             ULONG fetched = 0;
             if (items->Next(1, &item, &fetched) != S_OK || fetched != 1) break;
             auto freeItem = sx::MakeScopeExit([&] { freeList(item); });
-            const int k = count + 1;
-            count = k;
             if (stopped) {
-                // Counted, as the shell removes it below, but not touched.
+                // Not reached: not touched and not counted, only told.
                 ++passedOver;
                 continue;
             }
+            const int k = count + 1;
+            count = k;
             SetTotal(k - 1);
             ReportProgress(k, Format("Recycle Bin cleaning: %d items ... ", k));
 
@@ -393,7 +393,7 @@ bool ShredixApp::ShredixRecycleBin() {
                 XLog::Write("The Recycle Bin is not emptied: items that cannot be located may be "
                             "links, and emptying the Recycle Bin would delete their targets.");
             } else {
-                if (sweep.Failed() > 0) {
+                if (sweep.Failed() > 0 || passedOver > 0) {
                     XLog::Write("The Recycle Bin is emptied: what is left of the items that were "
                                 "not destroyed is removed without being overwritten.");
                 }

@@ -147,9 +147,7 @@ void RecycleBinSweep::NotLocated(const std::string& shown) {
 
 void RecycleBinSweep::PassedOver(int count) {
     if (count <= 0) return;
-    failed_ += count;
-    XLog::Write(Format("%d Recycle Bin items were not destroyed: the run was cancelled.", count));
-    app_.failedItems = failedBefore_ + failed_;
+    XLog::Write(Format("%d Recycle Bin items were not reached: the run was cancelled.", count));
 }
 
 void RecycleBinSweep::DestroyEmptiedIndexes() {

@@ -22,7 +22,8 @@ public:
     bool Destroy(const std::string& shown, const StoredItem& stored);
     // An item whose stored form could not be found: nothing is touched.
     void NotLocated(const std::string& shown);
-    // Items the walk passed over after the user cancelled.
+    // Items the walk did not reach because the user cancelled: told, not
+    // counted (the summary counts what was handled before the cancel).
     void PassedOver(int count);
 
     // Destroys the shared indexes whose folders hold no item any more (their

@@ -180,9 +180,10 @@ TEST_F(RecycleBin, AnItemThatCannotBeLocatedIsNeitherCountedAsDoneNorEmptiedBlin
     EXPECT_EQ(Summary(), "Successfully processed 0 of 1 items (0%)") << log;
 }
 
-// Cancelled at once: nothing is overwritten, and the summary says so for
-// every item, also those the shell then removes.
-TEST_F(RecycleBin, ACancelledRunCountsEveryItemItDidNotDestroy) {
+// Cancelled at once: nothing is overwritten. The item the walk was at counts
+// as not done; the items it never reached are not counted, only told, and
+// the shell removes them without their being overwritten.
+TEST_F(RecycleBin, ACancelledRunCountsWhatItHandledAndTellsWhatItLeft) {
     for (const char* name : {"one.txt", "two.txt", "three.txt"}) Trash(work / name, name);
     config.showProgress = TRUE;
     ui.cancelAtPoll = 1;
@@ -190,12 +191,12 @@ TEST_F(RecycleBin, ACancelledRunCountsEveryItemItDidNotDestroy) {
     EXPECT_TRUE(app->ShredixRecycleBin());
 
     const std::string log = LogBody();
-    EXPECT_TRUE(Contains(log, "2 Recycle Bin items were not destroyed: the run was cancelled.\r\n"))
+    EXPECT_TRUE(Contains(log, "2 Recycle Bin items were not reached: the run was cancelled.\r\n"))
         << log;
     EXPECT_TRUE(Contains(log, "The Recycle Bin is emptied: what is left of the items that were not "
                               "destroyed is removed without being overwritten.\r\n"))
         << log;
-    EXPECT_EQ(Summary(), "Successfully processed 0 of 3 items (0%)") << log;
+    EXPECT_EQ(Summary(), "Successfully processed 0 of 1 items (0%)") << log;
 }
 
 // Without XDG_DATA_HOME the desktop's trash is below the home folder, which
