@@ -428,11 +428,19 @@ bool ShredixApp::ShredixBrowserRecords() {
                                RecordsName(job.records), job.database.c_str(), problem.c_str()));
             continue;
         }
-        // The log and the journal SQLite kept hold earlier pages: destroyed whole.
+        // The log and the journal SQLite kept hold earlier pages: destroyed
+        // whole, as part of the database's item (not items of their own).
+        const int number = doneItems;
+        const int failedBefore = failedItems;
         for (const char* suffix : {"-wal", "-shm", "-journal"}) {
             const std::string companion = job.database + suffix;
-            if (PathExists(companion) && !DestroyItem(companion, config.passes, false)) return false;
+            if (PathExists(companion) && !DestroyItem(companion, config.passes, false)) {
+                doneItems = number;
+                return false;
+            }
         }
+        doneItems = number;
+        if (failedItems != failedBefore) failedItems = failedBefore + 1;
     }
     return true;
 }

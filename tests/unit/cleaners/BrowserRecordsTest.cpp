@@ -222,6 +222,7 @@ TEST_F(BrowserRecords, TheRunDestroysTheLogAndTheJournalAfterwards) {
     app->BeginOperation(kModeDeleting, nullptr);
     EXPECT_TRUE(app->ShredixBrowserRecords());
     EXPECT_EQ(app->failedItems, 1) << "the missing database";
+    EXPECT_EQ(app->doneItems, 3) << "one item for each database, its log and journal inside it";
     for (const std::string& path : {places, webData}) {
         for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(Exists(path + suffix)) << path << suffix;
         EXPECT_EQ(Rows(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
