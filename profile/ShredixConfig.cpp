@@ -308,16 +308,19 @@ bool ListFits(const std::vector<std::string>& list, std::string (*valueName)(int
 }  // namespace
 
 bool ShredixConfig::Save(std::string& error) {
-    // All or nothing: what cannot be stored is found before anything is
-    // written, and a write that still fails puts every value back as it was.
-    if (!ListFits(customItems, CustomItemValueName, error) ||
-        !ListFits(wipeDrives, WipeDriveValueName, error)) {
-        return false;
-    }
+    // The user's own values are all or nothing: what cannot be stored is
+    // found before anything is written, and a write that still fails puts
+    // every value back as it was. The desktop Can lives in the machine hive,
+    // which an ordinary user of an NT system may not change; it comes after
+    // the user's values and a failure there is reported without undoing them.
     sx::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, KEY_READ | KEY_WRITE, key.put()) !=
         ERROR_SUCCESS) {
         error = kUserKeyNotFound;
+        return false;
+    }
+    if (!ListFits(customItems, CustomItemValueName, error) ||
+        !ListFits(wipeDrives, WipeDriveValueName, error)) {
         return false;
     }
     HKEY k = key.get();
@@ -365,8 +368,10 @@ bool ShredixConfig::Save(std::string& error) {
 
     if (!WriteList(k, CustomItemValueName, customItems, error)) return failed();
     if (!WriteList(k, WipeDriveValueName, wipeDrives, error)) return failed();
-    if (!SaveDesktopCan(desktopCan != FALSE, error)) return failed();
-    return true;
+    key.reset();
+
+    // The user's values stay saved whatever happens to the Can.
+    return SaveDesktopCan(desktopCan != FALSE, error);
 }
 
 const std::string& ShredixConfig::GetAppPath() {

@@ -58,7 +58,10 @@ public:
     // more than its own work.
     bool Load(std::string& error, bool withItems = true);
     // Writes every stored setting and both lists and shows or hides the
-    // desktop Can; false with the error text at the first failure.
+    // desktop Can; false with the error text at the first failure. The
+    // user's values are written all or nothing; a desktop Can that cannot be
+    // shown (no rights to the machine hive) is reported with the user's
+    // values already saved.
     bool Save(std::string& error);
     // The installation folder from the machine key; keeps the previous value
     // when it cannot be read.

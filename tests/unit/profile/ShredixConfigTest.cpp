@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "profile/ShredixConfig.h"
+#include "support/LockedKey.h"
 
 namespace {
 
@@ -457,52 +458,33 @@ TEST_F(ProfileTest, SaveRefusesTextsTooLongToBeLoadedBackAndChangesNothing) {
     }
 }
 
+// Without the user key nothing is written, and a list that could not be
+// saved anyway is not what is reported: the missing key is.
 TEST_F(ProfileTest, SaveWithoutTheUserKeyFailsAndCreatesNothing) {
-    ShredixConfig config;
-    std::string error;
-    EXPECT_FALSE(config.Save(error));
-    EXPECT_EQ("Registry key in local user profile for Shredix not found !", error);
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUserKey));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kCanKey));
+    const struct {
+        const char* what;
+        std::vector<std::string> items;
+        std::vector<std::string> drives;
+    } cases[] = {
+        {"lists that fit", {"C:\\a"}, {"C:"}},
+        {"an item too long", {std::string(255, 'x')}, {}},
+        {"a drive too long", {}, {std::string(255, 'x')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShredixConfig config;
+        config.customItems = c.items;
+        config.wipeDrives = c.drives;
+        std::string error;
+        EXPECT_FALSE(config.Save(error));
+        EXPECT_EQ("Registry key in local user profile for Shredix not found !", error);
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUserKey));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kCanKey));
+    }
 }
 
-// A key whose empty access list lets nobody open it; its owner may still
-// change the permissions back, which the destructor does.
-class LockedKey {
-public:
-    LockedKey(HKEY root, const char* path) : root_(root), path_(path) {
-        sx::UniqueKey key;
-        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, key.put(), nullptr));
-        ACL emptyAcl;
-        InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION);
-        SECURITY_DESCRIPTOR denyAll;
-        InitializeSecurityDescriptor(&denyAll, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&denyAll, TRUE, &emptyAcl, FALSE);
-        EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &denyAll));
-        EXPECT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(root, path, 0, KEY_READ, key.put()));
-    }
-    ~LockedKey() {
-        sx::UniqueKey key;
-        if (RegOpenKeyExA(root_, path_, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS) {
-            SECURITY_DESCRIPTOR open;
-            InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-            SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-            RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &open);
-        }
-        key.reset();
-        RegDeleteKeyA(root_, path_);
-    }
-    LockedKey(const LockedKey&) = delete;
-    LockedKey& operator=(const LockedKey&) = delete;
-
-private:
-    HKEY root_;
-    const char* path_;
-};
-
 TEST_F(ProfileTest, LoadFailsWhenTheUserKeyCannotBeOpenedNorCreated) {
-    LockedKey locked(HKEY_CURRENT_USER, kUserKey);
+    testsupport::LockedKey locked(HKEY_CURRENT_USER, kUserKey);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
 
     ShredixConfig config;
@@ -558,18 +540,54 @@ TEST_F(ProfileTest, DesktopCanKeyFollowsTheSetting) {
     }
 }
 
-TEST_F(ProfileTest, SaveFailsWhenTheDesktopCanKeyCannotBeCreated) {
+// A user without rights to the machine hive cannot have the Can shown: Save
+// says so, but every value of the user's own is saved, leftovers of longer
+// lists included, and clearing the Can then saves without a complaint. The
+// Can key closed to the user stands for the hive: Wine checks a key's own
+// permissions but not its parent's when a key is made below it.
+TEST_F(ProfileTest, ACanThatCannotBeShownKeepsTheUsersValues) {
     CreateUserKey();
-    LockedKey locked(HKEY_LOCAL_MACHINE, kCanKey);
+    for (int n = 1; n <= 3; ++n) {
+        PutUserText(CustomItemValueName(n), "C:\\old");
+        PutUserText(WipeDriveValueName(n), "Z:");
+    }
+    testsupport::LockedKey locked(HKEY_LOCAL_MACHINE, kCanKey);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
+
     ShredixConfig config;
+    for (const FlagField& f : kFlags) config.*f.field = !f.defaultValue;
     config.desktopCan = TRUE;
-    config.customItems = {"C:\\a"};
+    config.passes = 35;
+    config.customItems = {"C:\\new"};
+    config.wipeDrives = {"D:"};
     std::string error;
     EXPECT_FALSE(config.Save(error));
     EXPECT_EQ("Registry key for Shredix Can cannot be created!", error);
-    EXPECT_FALSE(UserValueExists("Folder1"));  // the profile was put back as it was
-    EXPECT_FALSE(UserValueExists("Passes"));
+
+    for (const FlagField& f : kFlags) {
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, f.valueName, type, bytes)) << f.valueName;
+        const BOOL expected = f.field == &ShredixConfig::desktopCan ? TRUE : !f.defaultValue;
+        EXPECT_EQ(Number(expected ? 1 : 0), bytes) << f.valueName;
+    }
+    ShredixConfig in;
+    ASSERT_TRUE(in.Load(error, false)) << error;
+    EXPECT_EQ(35, in.passes);
+    EXPECT_EQ(std::vector<std::string>{"C:\\new"}, in.customItems);
+    EXPECT_EQ(std::vector<std::string>{"D:"}, in.wipeDrives);
+    for (int n : {2, 3}) {
+        EXPECT_FALSE(UserValueExists(CustomItemValueName(n))) << n;
+        EXPECT_FALSE(UserValueExists(WipeDriveValueName(n))) << n;
+    }
+
+    config.desktopCan = FALSE;
+    error = "untouched";
+    EXPECT_TRUE(config.Save(error)) << error;
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(GetValue(HKEY_CURRENT_USER, kUserKey, "Can", type, bytes));
+    EXPECT_EQ(Number(0), bytes);
 }
 
 TEST_F(ProfileTest, AppPathComesFromTheMachineKeyOrKeepsItsValue) {

@@ -228,3 +228,23 @@ TEST_F(SystemFoldersPage, RunSavesAndStartsTheInstalledProgram) {
     EXPECT_EQ(ProfileValues().at("My Find File History"), Number(0));
     EXPECT_TRUE(ShellRecorder::Calls().empty());
 }
+
+// "RUN !" by a user without rights to the machine hive, with the Can on:
+// the reason is shown and nothing is started, but the profile is saved.
+TEST_F(SystemFoldersPage, RunWithACanThatCannotBeShownSavesAndStartsNothing) {
+    SetNumber("My Find File History", 0);
+    SetNumber("Can", 1);
+    testsupport::LockedKey closedCan(HKEY_LOCAL_MACHINE, kCanKey);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+    std::string message, pageAfterRun;
+    Script script(ToStep2() + std::vector<Step>{Do([] { Click(IDC_FIND_FILE_HISTORY); }), Do([] { Click(IDC_RUN); }),
+                                                Answer("SXWizard", IDOK, &message), Pause(),
+                                                Do([&] { pageAfterRun = SheetCaption(); }),
+                                                Do([] { Press(PSBTN_CANCEL); })});
+    RunWizard(script);
+    EXPECT_EQ(message, kCanNotCreated);
+    EXPECT_EQ(pageAfterRun, kStep2);
+    EXPECT_EQ(ProfileValues().at("My Find File History"), Number(1));
+    EXPECT_TRUE(ShellRecorder::Calls().empty());
+    EXPECT_FALSE(CanKeyExists());
+}

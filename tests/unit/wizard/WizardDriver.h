@@ -17,6 +17,7 @@
 
 #include "profile/ShredixConfig.h"
 #include "support/Install.h"
+#include "support/LockedKey.h"
 #include "support/TestFiles.h"
 #include "wizard/SXConfigApp.h"
 #include "wizard/SetupWizard.h"
@@ -238,6 +239,7 @@ inline std::string String(const std::string& value) {
 const char* const kCanKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Desktop\\NameSpace\\"
     "{6F3A2D95-1B7C-4E08-A4D2-93C5E71B0F68}";
+const char* const kCanNotCreated = "Registry key for Shredix Can cannot be created!";
 inline bool CanKeyExists() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCanKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

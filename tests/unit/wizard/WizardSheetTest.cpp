@@ -237,6 +237,44 @@ TEST_F(WizardSheet, FailedSaveKeepsStepFiveAndItsEdits) {
     EXPECT_EQ(ProfileValues().at("Log"), Number(1));
 }
 
+// A user without rights to the machine hive, with the Can ticked: Finish
+// shows why the Can cannot be shown and stays on Step 5, yet the pages'
+// values are saved already; with the Can cleared, Finish closes the wizard.
+// A Can key closed to the user stands for the hive.
+TEST_F(WizardSheet, CanThatCannotBeShownKeepsTheSavedProfile) {
+    SetNumber("Log", 0);
+    SetNumber("Can", 1);
+    testsupport::LockedKey closedCan(HKEY_LOCAL_MACHINE, kCanKey);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+    std::string message;
+    bool stayed = false;
+    int canTick = -1;
+    std::map<std::string, std::string> afterFailure;
+    const DWORD limit = 30000;
+    Script script({OnPage(kStep1), Do([] { Press(PSBTN_NEXT); }), OnPage(kStep2), Do([] { Press(PSBTN_NEXT); }),
+                   OnPage(kStep3), Do([] { Press(PSBTN_NEXT); }), OnPage(kStep4), Do([] { Press(PSBTN_NEXT); }),
+                   OnPage(kStep5), Do([] { Click(IDC_WRITE_LOG); }), Pause(), Do([] { Press(PSBTN_FINISH); }),
+                   Answer("SXWizard", IDOK, &message), Pause(),
+                   Do([&] {
+                       stayed = SheetCaption() == kStep5;
+                       canTick = Check(IDC_DESKTOP_CAN);
+                       afterFailure = ProfileValues();
+                   }),
+                   Do([] { Click(IDC_DESKTOP_CAN); }), Pause(), Do([] { Press(PSBTN_FINISH); })},
+                  limit);
+    const DWORD start = GetTickCount();
+    RunWizard(script);
+    EXPECT_LT(GetTickCount() - start, limit) << "closed by the second Finish, not by the time limit";
+    EXPECT_EQ(message, kCanNotCreated);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(canTick, 1);
+    ASSERT_TRUE(afterFailure.count("Log") && afterFailure.count("Can"));
+    EXPECT_EQ(afterFailure.at("Log"), Number(1));
+    EXPECT_EQ(afterFailure.at("Can"), Number(1));
+    EXPECT_EQ(ProfileValues().at("Can"), Number(0));
+    EXPECT_FALSE(CanKeyExists());
+}
+
 // A profile that can neither be opened nor created: the reason is shown, no
 // page ever appears, and nothing is written.
 TEST_F(WizardSheet, ProfileThatCannotBeOpenedEndsTheWizard) {
