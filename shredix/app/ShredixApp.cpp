@@ -12,6 +12,10 @@ const char* const kNoInteractionLine =
     "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
     "continued for other files.";
 
+const char* const kNoDisplayLine =
+    "Progress dialog is not shown: there is no display to show windows on. Shredixing continued "
+    "without it.";
+
 namespace {
 
 bool EndsWithNoCase(const std::string& text, const char* tail) {
@@ -112,7 +116,14 @@ bool ShredixApp::CheckTargetExists(const Target& target) {
 void ShredixApp::BeginOperation(int mode, const char* title) {
     totalItems = doneItems = failedItems = 0;
     XLog::WriteStarted(title);
-    if (config.showProgress) ui.StartProgress(mode == kModeWiping);
+    if (!config.showProgress) return;
+    if (ui.ProgressCanBeShown()) {
+        ui.StartProgress(mode == kModeWiping);
+    } else if (!noDisplayLogged) {
+        // The run goes on without a display; nothing can be cancelled from the screen.
+        XLog::Write(kNoDisplayLine);
+        noDisplayLogged = true;
+    }
 }
 
 void ShredixApp::SetTotal(int count) { totalItems = count; }

@@ -19,6 +19,8 @@ const DWORD kCancelCode = 10001;
 
 // Logged when a failure is passed over because "UI" is off.
 extern const char* const kNoInteractionLine;
+// Logged once when "UI" is on and no window can be shown.
+extern const char* const kNoDisplayLine;
 
 // A path put into a one-"%s" message: upper-cased (a to z only), then formatted.
 std::string FormatWithPath(const char* format, const std::string& path);
@@ -107,4 +109,6 @@ public:
     int doneItems = 0;
     int failedItems = 0;
     bool progressUpdates = true;
+    // The log has said that the progress display cannot be shown.
+    bool noDisplayLogged = false;
 };
