@@ -153,10 +153,14 @@ void ShredixApp::NoteLinkLeft(const std::string& link, const std::string& target
                        target.c_str()));
 }
 
-void ShredixApp::NoteFailure(const std::string& text) {
-    // Not a file the run met: one item more, and not destroyed.
+void ShredixApp::CountItemNotDone() {
     ++doneItems;
     ++failedItems;
+}
+
+void ShredixApp::NoteFailure(const std::string& text) {
+    // Not a file the run met: one item more, and not destroyed.
+    CountItemNotDone();
     XLog::Write(text);
 }
 
@@ -246,7 +250,7 @@ bool ShredixApp::ShredixPath(const Target& target) {
     return result;
 }
 
-bool ShredixApp::ShredixItemList(ItemList& items) {
+bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
     if (items.empty()) return true;
     if (!ConfirmCommand("Are you sure you want to run Auto-Cleaner?", items)) return false;
     config.ResolveItemList(items);
@@ -288,6 +292,12 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
         }
     }
     if (!ShredixBrowserRecords()) {
+        EndOperation(false, nullptr);
+        return false;
+    }
+    // What the cleaners do is part of this run: their failures are counted
+    // and logged before the summary.
+    if (withTraceCleaners && !RunTraceCleaners()) {
         EndOperation(false, nullptr);
         return false;
     }

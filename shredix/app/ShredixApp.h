@@ -52,7 +52,12 @@ public:
     bool ConfirmCommand(const std::string& question, ItemList& items);
     bool ShredixPath(const std::string& path);
     bool ShredixPath(const Target& target);
-    bool ShredixItemList(ItemList& items);
+    // With withTraceCleaners (the Auto-Cleaner) the trace cleaners run
+    // inside the same operation, before its summary.
+    bool ShredixItemList(ItemList& items, bool withTraceCleaners = false);
+    // One item more in the current operation, and not done: its own log
+    // lines tell why.
+    void CountItemNotDone();
 
     // Paths the system keeps open, removed at the next restart.
     void AddRestartDelete(const std::string& path);
@@ -63,6 +68,10 @@ public:
     // noQuestions nothing is asked and no closing message is shown. The
     // result is that of the drive wipe when the cleaners ran, else false.
     bool RunAutoCleaner(bool noQuestions);
+    // The cleaners of the traces that are not files, in the Auto-Cleaner's
+    // order; each one that fails counts as an item not done. False when the
+    // user stopped the run.
+    bool RunTraceCleaners();
 
     // The Disk Wiper (DiskWiper.cpp): one drive from the command line, with
     // confirmation and Abort / Retry / Ignore; false only after Abort.
