@@ -12,6 +12,10 @@ const char* const kNoInteractionLine =
     "Error is ignored because 'No User Interaction' configuration option selected. Shredixing "
     "continued for other files.";
 
+const char* const kNoDisplayLine =
+    "Progress dialog is not shown: there is no display to show windows on. Shredixing continued "
+    "without it.";
+
 namespace {
 
 bool EndsWithNoCase(const std::string& text, const char* tail) {
@@ -116,7 +120,14 @@ bool ShredixApp::CheckTargetExists(const Target& target) {
 void ShredixApp::BeginOperation(int mode, const char* title) {
     totalItems = doneItems = failedItems = 0;
     XLog::WriteStarted(title);
-    if (config.showProgress) ui.StartProgress(mode == kModeWiping);
+    if (!config.showProgress) return;
+    if (ui.ProgressCanBeShown()) {
+        ui.StartProgress(mode == kModeWiping);
+    } else if (!noDisplayLogged) {
+        // The run goes on without a display; nothing can be cancelled from the screen.
+        XLog::Write(kNoDisplayLine);
+        noDisplayLogged = true;
+    }
 }
 
 void ShredixApp::SetTotal(int count) { totalItems = count; }
@@ -243,7 +254,7 @@ bool ShredixApp::ShredixPath(const Target& target) {
     return result;
 }
 
-bool ShredixApp::ShredixItemList(ItemList& items) {
+bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
     if (items.empty()) return true;
     if (!ConfirmCommand("Are you sure you want to run Auto-Cleaner?", items)) return false;
     config.ResolveItemList(items);
@@ -285,6 +296,12 @@ bool ShredixApp::ShredixItemList(ItemList& items) {
         }
     }
     if (!ShredixBrowserRecords()) {
+        EndOperation(false, nullptr);
+        return false;
+    }
+    // What the cleaners do is part of this run: their failures are counted
+    // and logged before the summary.
+    if (withTraceCleaners && !RunTraceCleaners()) {
         EndOperation(false, nullptr);
         return false;
     }

@@ -19,6 +19,8 @@ const DWORD kCancelCode = 10001;
 
 // Logged when a failure is passed over because "UI" is off.
 extern const char* const kNoInteractionLine;
+// Logged once when "UI" is on and no window can be shown.
+extern const char* const kNoDisplayLine;
 
 // A path put into a one-"%s" message: upper-cased (a to z only), then formatted.
 std::string FormatWithPath(const char* format, const std::string& path);
@@ -51,8 +53,9 @@ public:
     bool ConfirmCommand(const std::string& question, ItemList& items);
     bool ShredixPath(const std::string& path);
     bool ShredixPath(const Target& target);
-    bool ShredixItemList(ItemList& items);
-
+    // With withTraceCleaners (the Auto-Cleaner) the trace cleaners run
+    // inside the same operation, before its summary.
+    bool ShredixItemList(ItemList& items, bool withTraceCleaners = false);
     // Paths the system keeps open, removed at the next restart.
     void AddRestartDelete(const std::string& path);
     bool ScheduleRestartDeletes();
@@ -62,6 +65,10 @@ public:
     // noQuestions nothing is asked and no closing message is shown. The
     // result is that of the drive wipe when the cleaners ran, else false.
     bool RunAutoCleaner(bool noQuestions);
+    // The cleaners of the traces that are not files, in the Auto-Cleaner's
+    // order; each one that fails counts as an item not done. False when the
+    // user stopped the run.
+    bool RunTraceCleaners();
 
     // The Disk Wiper (DiskWiper.cpp): one drive from the command line, with
     // confirmation and Abort / Retry / Ignore; false only after Abort.
@@ -108,4 +115,6 @@ public:
     int doneItems = 0;
     int failedItems = 0;
     bool progressUpdates = true;
+    // The log has said that the progress display cannot be shown.
+    bool noDisplayLogged = false;
 };

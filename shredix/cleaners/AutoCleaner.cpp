@@ -10,6 +10,23 @@ const char kCompleted[] = "Shredix Auto-Cleaner has completed profile cleanup.";
 
 }  // namespace
 
+bool ShredixApp::RunTraceCleaners() {
+    // Each cleaner decides from the item flags the confirmed list left.
+    using Cleaner = bool (ShredixApp::*)();
+    const Cleaner cleaners[] = {
+        &ShredixApp::ClearAutoComplete,     &ShredixApp::ShredixClearCaches,
+        &ShredixApp::ShredixCheckCaches,    &ShredixApp::ClearMediaPlayerLists,
+        &ShredixApp::ClearRunHistory,       &ShredixApp::ClearFindFileHistory,
+        &ShredixApp::ClearFindComputerHistory, &ShredixApp::ClearNetworkPlaces,
+    };
+    for (Cleaner cleaner : cleaners) {
+        const bool done = (this->*cleaner)();
+        if (CancelRequested()) return false;
+        if (!done) CountNotDone();
+    }
+    return true;
+}
+
 bool ShredixApp::RunAutoCleaner(bool noQuestions) {
     if (config.closeBrowser) CloseBrowserWindows("IEFrame");
     // Unattended: nothing is asked in this run; the stored profile is not changed.
@@ -21,18 +38,10 @@ bool ShredixApp::RunAutoCleaner(bool noQuestions) {
         ui.ShowMessage(kListProblem);
         return false;
     }
-    // Declined or cancelled: no cleaner runs and nothing more is said.
-    if (!ShredixItemList(items)) return false;
+    // The trace cleaners run within the list's operation. Declined or
+    // cancelled: nothing more runs and nothing more is said.
+    if (!ShredixItemList(items, true)) return false;
 
-    // Each cleaner decides from the item flags the confirmed list left.
-    ClearAutoComplete();
-    ShredixClearCaches();
-    ShredixCheckCaches();
-    ClearMediaPlayerLists();
-    ClearRunHistory();
-    ClearFindFileHistory();
-    ClearFindComputerHistory();
-    ClearNetworkPlaces();
     ShredixRecycleBin();
     const bool result = ShredixDisksWipe();
 

@@ -64,6 +64,7 @@ bool ShredixApp::ClearAutoComplete() {
             DeleteFormDataNt(config);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearAutoComplete()");
+        return false;
     }
     return true;
 }

@@ -136,8 +136,13 @@ bool ShredixApp::ShredixClearCaches() {
     if (!config.cleanHistory && !config.cleanTempInternetFiles && !config.cleanCookies) return true;
     try {
         UrlCacheLibrary wininet;
-        if (!wininet.Load()) return false;
-        if (config.cleanHistory) ClearHistoryStore();
+        if (!wininet.Load()) {
+            XLog::Write("WININET.DLL can not be loaded. Internet Explorer's cache entries are not deleted.");
+            return false;
+        }
+        // The history store is an item of its own: its failure is counted
+        // here, the cache's by the caller.
+        if (config.cleanHistory && !ClearHistoryStore()) CountNotDone();
 
         const DWORD kinds = CacheEntryKinds(config);
         DWORD error = 0;

@@ -8,6 +8,7 @@ bool ShredixApp::ClearNetworkPlaces() {
         if (!folder.empty()) DestroyFolder(folder, config.passes, false);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearNetworkPlaces()");
+        return false;
     }
     return true;
 }

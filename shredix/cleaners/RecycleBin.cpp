@@ -281,7 +281,17 @@ bool LocateItem(const std::string& display, const std::string& fileSystemPath,
 bool ShredixApp::ShredixRecycleBin() {
     if (!config.cleanRecycleBin) return true;
     bool walked = false;
+    bool begun = false;
     try {
+        // A Recycle Bin that cannot be read is an item of this operation not
+        // done: its log line comes before the summary that counts it.
+        BeginOperation(kModeDeleting, "Shredix Recycle Bin cleaning");
+        begun = true;
+        auto notCleaned = [this] {
+            CountNotDone();
+            EndOperation(false, nullptr);
+            return false;
+        };
         sx::UniqueModule shlwapi(LoadLibraryA("SHLWAPI.DLL"));
         const auto strRetToBuf =
             shlwapi ? reinterpret_cast<StrRetToBufAFn>(reinterpret_cast<void*>(
@@ -296,7 +306,7 @@ bool ShredixApp::ShredixRecycleBin() {
         HRESULT result = SHGetMalloc(allocator.put());
         if (FAILED(result)) {
             XLog::WriteError("::SHGetMalloc() failed", static_cast<DWORD>(result));
-            return false;
+            return notCleaned();
         }
         auto freeList = [&allocator](LPITEMIDLIST list) {
             if (list) allocator->Free(list);
@@ -305,27 +315,27 @@ bool ShredixApp::ShredixRecycleBin() {
         result = SHGetDesktopFolder(desktop.put());
         if (FAILED(result)) {
             XLog::WriteError("::SHGetDesktopFolder() failed", static_cast<DWORD>(result));
-            return false;
+            return notCleaned();
         }
         LPITEMIDLIST binList = nullptr;
         result = SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &binList);
         auto freeBinList = sx::MakeScopeExit([&] { freeList(binList); });
         if (FAILED(result)) {
             XLog::WriteError("::SHGetSpecialFolderLocation() failed", static_cast<DWORD>(result));
-            return false;
+            return notCleaned();
         }
         sx::ComPtr<IShellFolder> bin;
         result = desktop->BindToObject(binList, nullptr, IID_IShellFolder, bin.put_void());
         desktop.reset();
         if (FAILED(result)) {
             XLog::WriteError("IShellFolder::BindToObject() failed", static_cast<DWORD>(result));
-            return false;
+            return notCleaned();
         }
         sx::ComPtr<IEnumIDList> items;
         result = bin->EnumObjects(nullptr, kEveryItem, items.put());
         if (FAILED(result)) {
             XLog::WriteError("IShellFolder::EnumObjects() failed", static_cast<DWORD>(result));
-            return false;
+            return notCleaned();
         }
         // The folder an item was deleted from tells items of one name apart.
         sx::ComPtr<IShellFolder2> details;
@@ -333,7 +343,6 @@ bool ShredixApp::ShredixRecycleBin() {
         WineTrash trash;
         trash.Load();
 
-        BeginOperation(kModeDeleting, "Shredix Recycle Bin cleaning");
         SetTotal(0);
         RecycleBinSweep sweep(*this);
         int count = 0;
@@ -411,6 +420,10 @@ bool ShredixApp::ShredixRecycleBin() {
         return true;
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ShredixRecycleBin()");
+        if (begun) {
+            CountNotDone();
+            EndOperation(false, nullptr);
+        }
         return walked;
     }
 }

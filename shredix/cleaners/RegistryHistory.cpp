@@ -35,6 +35,7 @@ bool ShredixApp::ClearMediaPlayerLists() {
         DeleteNumberedValues(Format("%s\\RecentURLList", kMediaPlayerKey), "URL%d", 0);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearMediaPlayerLists()");
+        return false;
     }
     return true;
 }
@@ -45,6 +46,7 @@ bool ShredixApp::ClearRunHistory() {
         config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\RunMRU", kExplorerKey).c_str());
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearRunHistory()");
+        return false;
     }
     return true;
 }
@@ -57,6 +59,7 @@ bool ShredixApp::ClearFindFileHistory() {
         config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\FilesNamedMRU", kSearchBarKey).c_str());
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearFindFileHistory()");
+        return false;
     }
     return true;
 }
@@ -68,6 +71,7 @@ bool ShredixApp::ClearFindComputerHistory() {
         config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\ComputerNameMRU", kSearchBarKey).c_str());
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearFindComputerHistory()");
+        return false;
     }
     return true;
 }

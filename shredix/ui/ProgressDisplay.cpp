@@ -15,8 +15,22 @@ const DWORD kAutoTime = 0x2;  // PROGDLG_AUTOTIME
 
 }  // namespace
 
+bool ShredixGUI::ProgressCanBeShown() {
+    if (windowsAvailable < 0) {
+        // The shell's dialog waits for its window without end when there is
+        // no display to put it on (Wine without an X display), while a plain
+        // window of our own is refused at once: a hidden one tells which.
+        HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     ResourceModule(), nullptr);
+        windowsAvailable = probe ? 1 : 0;
+        if (probe) DestroyWindow(probe);
+    }
+    return windowsAvailable == 1;
+}
+
 void ShredixGUI::StartProgress(bool wiping) {
     if (progressDialog) StopProgress();
+    if (!ProgressCanBeShown()) return;
     if (FAILED(CoCreateInstance(CLSID_ProgressDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IProgressDialog, progressDialog.put_void()))) {
         progressDialog.reset();

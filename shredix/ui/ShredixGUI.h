@@ -16,6 +16,7 @@ public:
     int ShowMessage(const std::string& text) override;
     bool ConfirmDestruction(const std::string& question, ItemList& items) override;
     int ShowError(const std::string& text) override;
+    bool ProgressCanBeShown() override;
     void StartProgress(bool wiping) override;
     void SetProgress(int completed, int total, const std::string& text) override;
     bool IsCancelled() override;
@@ -33,6 +34,8 @@ public:
     sx::ComPtr<IProgressDialog> progressDialog;
     char messageText[kMaxMessage + 1] = {};
     ItemList* itemList = nullptr;
+    // Whether a window of this program can be created: -1 until asked.
+    int windowsAvailable = -1;
 };
 
 // Handles both dialogs; the creation parameter is the ShredixGUI that opened it.

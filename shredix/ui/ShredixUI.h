@@ -19,6 +19,9 @@ public:
     virtual bool ConfirmDestruction(const std::string& question, ItemList& items) = 0;
     // Abort (3), Retry (4) or Ignore (5).
     virtual int ShowError(const std::string& text) = 0;
+    // False when this session has no display to show a window on: the
+    // progress display is then not started at all.
+    virtual bool ProgressCanBeShown() { return true; }
     virtual void StartProgress(bool wiping) {}
     virtual void SetProgress(int completed, int total, const std::string& text) {}
     virtual bool IsCancelled() { return false; }

@@ -227,9 +227,11 @@ case "$scenario" in
     expect_key "$pss\\Data\\other-type"
     [ "$(traces dacl "$pss" | tr -d '\r')" = "$user_key_rules" ] || fail "the user key's access rules were not put back"
 
-    expect_in_order "Shredixing started " "Shredixing finished " "Successfully processed " \
+    # The cleaners' failures belong to the list run: told before its summary.
+    expect_in_order "Shredixing started " \
       "IUrlHistoryStg2::ClearHistory() failed. Error Code: 0x80004001 " \
       "::DeleteUrlCacheEntry() failed. Error Code: 0x20 " \
+      "Shredixing finished " "Successfully processed " \
       "Shredix Recycle Bin cleaning started " "Successfully processed " \
       "Step 1: Disk Wiper is preparing to clean up V: drive ... started " "Successfully processed "
     expect_no_log "Link "

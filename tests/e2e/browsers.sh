@@ -275,7 +275,9 @@ PY
           <<<"$(log_text)" || fail "the log does not say why $who's traces of $item were left"
       done
     done
-    expect_log "Successfully processed 0 of 8 items (0%)"
+    # Eight traces the two browsers keep, and Internet Explorer's history
+    # store, which Wine cannot clear (ClearHistory answers E_NOTIMPL).
+    expect_log "Successfully processed 0 of 9 items (0%)"
     log_text | sed 's/^/  log: /'
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;

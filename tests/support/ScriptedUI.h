@@ -25,6 +25,7 @@ public:
         errorAnswers.pop_front();
         return answer;
     }
+    bool ProgressCanBeShown() override { return displayAvailable; }
     void StartProgress(bool wiping) override {
         ++progressStarts;
         progressOpen = true;
@@ -44,6 +45,7 @@ public:
     bool confirmAnswer = true;
     std::deque<int> errorAnswers;
     int cancelAtPoll = 0;  // 0: never
+    bool displayAvailable = true;
 
     // Record.
     std::vector<std::string> messages, questions, errors, progressTexts, ignored;

@@ -40,6 +40,28 @@ TEST_F(DeletionRun, SingleFileLogsStartFinishAndSummary) {
               "Successfully processed 1 of 1 items (100%)\r\n");
 }
 
+// "UI" on in a session with no display: the progress display is never
+// started (the shell's dialog would wait for a window without end), the log
+// says so once for the whole program run, and every operation still runs.
+TEST_F(DeletionRun, WithoutADisplayTheRunGoesOnAndTheLogSaysSoOnce) {
+    config.showProgress = TRUE;
+    ui.displayAvailable = false;
+    WriteBytes(work / "one.txt", "secret");
+    WriteBytes(work / "two.txt", "secret");
+    WriteBytes(work / "one.txt2", "neighbour");
+    EXPECT_TRUE(app->ShredixPath(work / "one.txt"));
+    EXPECT_TRUE(app->ShredixPath(work / "two.txt"));
+    EXPECT_FALSE(Exists(work / "one.txt"));
+    EXPECT_FALSE(Exists(work / "two.txt"));
+    EXPECT_EQ(ReadBytes(work / "one.txt2"), "neighbour");
+    EXPECT_EQ(ui.progressStarts, 0);
+    EXPECT_EQ(WithoutStamps(LogBody()),
+              "Shredixing started\r\n" + std::string(kNoDisplayLine) +
+                  "\r\nShredixing finished\r\nSuccessfully processed 1 of 1 items (100%)\r\n"
+                  "Shredixing started\r\nShredixing finished\r\n"
+                  "Successfully processed 1 of 1 items (100%)\r\n");
+}
+
 TEST_F(DeletionRun, LockedFileWithoutInteractionIsCountedAsFailed) {
     MakeFiles(4);
     sx::UniqueFile held = Lock(work / "run\\f3.txt");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "shredix/engine/FileIdentity.h"
 #include "support/AppFixture.h"
 
@@ -102,4 +104,37 @@ TEST_F(AutoCleaner, ALocationThatIsALinkIsLeftAloneWithOneLogLine) {
     EXPECT_NE(log.find(" was not followed and is left in place.\r\n"), std::string::npos) << log;
     // Selected, and not cleaned: the summary says so.
     EXPECT_NE(log.find("Successfully processed 0 of 1 items (0%)"), std::string::npos) << log;
+}
+
+// Every cleaner's outcome is in the list run's summary. Wine's URL history
+// store has no ClearHistory (it answers E_NOTIMPL), which is the failure this
+// can run: "My History" is then one item not done, and its log line comes
+// before the summary that counts it.
+TEST_F(AutoCleaner, AFailedHistoryStoreIsCountedBeforeTheSummary) {
+    ASSERT_TRUE(WriteBytes(work / "custom.txt", "custom"));
+    ASSERT_TRUE(WriteBytes(work / "custom.txt2", "neighbour"));
+    config.customItems = {work / "custom.txt"};
+    config.cleanHistory = TRUE;
+
+    EXPECT_TRUE(app->RunAutoCleaner(true));
+
+    EXPECT_FALSE(Exists(work / "custom.txt"));
+    EXPECT_EQ(ReadBytes(work / "custom.txt2"), "neighbour");
+    EXPECT_EQ(testkeys::ReadString(HKEY_CURRENT_USER, kTypedUrls, "url1"), "<missing>");
+    const std::string log = LogBody();
+    const size_t failure = log.find("IUrlHistoryStg2::ClearHistory() failed. Error Code: 0x80004001 ");
+    if (failure == std::string::npos) GTEST_SKIP() << "the history store was cleared here";
+    const size_t summary = log.find("Successfully processed ");
+    ASSERT_NE(summary, std::string::npos) << log;
+    EXPECT_LT(failure, summary) << log;
+    int done = -1, total = -1, percent = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + summary, "Successfully processed %d of %d items (%d%%)", &done,
+                          &total, &percent),
+              3)
+        << log;
+    // Whatever the history folder held was destroyed; the store was not.
+    EXPECT_EQ(done + 1, total) << log;
+    EXPECT_LT(percent, 100) << log;
+    EXPECT_EQ(log.find("Successfully processed ", summary + 1), std::string::npos)
+        << "one operation, one summary: " << log;
 }

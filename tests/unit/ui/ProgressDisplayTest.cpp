@@ -36,6 +36,8 @@ TEST_F(ProgressDisplay, EveryOperationIsHarmlessBeforeStart) {
 
 TEST_F(ProgressDisplay, TitlesFollowTheMode) {
     ShredixGUI gui;
+    // The tests run on a display: the probe for one must not miss it.
+    ASSERT_TRUE(gui.ProgressCanBeShown());
     gui.StartProgress(true);
     ASSERT_TRUE(gui.progressDialog);
     EXPECT_TRUE(WaitForWindow("Shredix Wiping...", true));
