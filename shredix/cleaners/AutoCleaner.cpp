@@ -1,6 +1,8 @@
 // The Auto-Cleaner: everything the profile selects, in one run.
 #include "shredix/app/ShredixApp.h"
 
+#include <algorithm>
+
 namespace {
 
 const char kListProblem[] =
@@ -23,15 +25,23 @@ bool ShredixApp::RunAutoCleaner(bool noQuestions) {
     }
     // Declined or cancelled: no cleaner runs and nothing more is said.
     if (!ShredixItemList(items)) return false;
+    // Files the system held during the deletion run; the caches' check
+    // below starts its own list.
+    const std::vector<std::string> heldFiles = restartDeletes;
 
     // Each cleaner decides from the item flags the confirmed list left.
     ClearAutoComplete();
     ShredixClearCaches();
     ShredixCheckCaches();
+    for (const std::string& path : heldFiles) {
+        if (std::find(restartDeletes.begin(), restartDeletes.end(), path) == restartDeletes.end())
+            restartDeletes.push_back(path);
+    }
     ClearMediaPlayerLists();
     ClearRunHistory();
     ClearFindFileHistory();
     ClearFindComputerHistory();
+    ClearExplorerLists();
     ClearNetworkPlaces();
     ShredixRecycleBin();
     const bool result = ShredixDisksWipe();
