@@ -1,6 +1,8 @@
 // The catalogue of cleanup items and the Auto-Cleaner's item list.
 #include "profile/ShredixConfig.h"
 
+#include "shredix/engine/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -144,7 +146,7 @@ void ShredixConfig::AddRecentFilesPlaces(std::vector<std::string>& list, const s
     const char* const item = "My Recently Used Files";
     // The jump lists (Windows 7 and later) live inside the recent folder,
     // which goes with its contents: named for the log, not listed twice.
-    if (!recent.empty()) {
+    if (!recent.empty() && !IsNotNtPlatform()) {
         for (const char* jumpLists : {"AutomaticDestinations", "CustomDestinations"}) {
             const std::string folder = recent + "\\" + jumpLists;
             const DWORD attributes = GetFileAttributesA(folder.c_str());
