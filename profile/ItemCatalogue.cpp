@@ -1,6 +1,8 @@
 // The catalogue of cleanup items and the Auto-Cleaner's item list.
 #include "profile/ShredixConfig.h"
 
+#include "shredix/engine/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -57,6 +59,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
     wipeDrives.clear();
     browserRecordJobs.clear();
     browsersInUse.clear();
+    explorerPlaces.clear();
     for (const CatalogueItem& item : kBuildOrder) this->*item.flag = FALSE;
     // History and bookmarks share one database in Firefox: both selected,
     // it goes whole; one of them, only its records go.
@@ -108,7 +111,9 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
             AddBrowserTraces(list, BrowserTrace::Bookmarks, historyAndBookmarks);
         } else if (entry == "My Recently Used Files") {
             cleanRecentFiles = TRUE;
-            list.push_back(GetRecentFolder());
+            const std::string recent = GetRecentFolder();
+            list.push_back(recent);
+            AddRecentFilesPlaces(list, recent);
         } else if (entry == "My Recent Media Player List") {
             cleanMediaPlayerList = TRUE;
             list.push_back(GetMediaPlayerItem());
@@ -135,6 +140,27 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
         }
     }
     return true;
+}
+
+void ShredixConfig::AddRecentFilesPlaces(std::vector<std::string>& list, const std::string& recent) {
+    const char* const item = "My Recently Used Files";
+    // The jump lists (Windows 7 and later) live inside the recent folder,
+    // which goes with its contents: named for the log, not listed twice.
+    if (!recent.empty() && !IsNotNtPlatform()) {
+        for (const char* jumpLists : {"AutomaticDestinations", "CustomDestinations"}) {
+            const std::string folder = recent + "\\" + jumpLists;
+            const DWORD attributes = GetFileAttributesA(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                explorerPlaces.push_back({item, folder});
+        }
+    }
+    // Explorer's thumbnail cache: small copies of every picture and document
+    // it showed. The icon cache beside it holds no trace and stays.
+    const std::string thumbnails = GetThumbnailCacheFolder();
+    if (!thumbnails.empty()) {
+        list.push_back(thumbnails + "\\thumbcache_*.db");
+        explorerPlaces.push_back({item, list.back()});
+    }
 }
 
 void ShredixConfig::AddBrowserTraces(std::vector<std::string>& list, BrowserTrace trace,

@@ -3,6 +3,8 @@
 // Internet Explorer version, and the shell functions bound at run time.
 #include "profile/ShredixConfig.h"
 
+#include "shredix/engine/Platform.h"
+
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -168,6 +170,31 @@ std::string ShredixConfig::GetFavoritesFolder() { return GetSpecialFolder(CSIDL_
 std::string ShredixConfig::GetRecentFolder() { return GetSpecialFolder(CSIDL_RECENT); }
 std::string ShredixConfig::GetPicturesFolder() { return GetSpecialFolder(CSIDL_MYPICTURES); }
 std::string ShredixConfig::GetNetHoodFolder() { return GetSpecialFolder(CSIDL_NETHOOD); }
+
+std::string ShredixConfig::GetThumbnailCacheFolder() {
+    // The 9x family keeps thumbnails beside the pictures (Thumbs.db), never here.
+    if (IsNotNtPlatform()) return std::string();
+    std::string folder = GetSpecialFolder(CSIDL_LOCAL_APPDATA);
+    if (folder.empty()) return folder;
+    AddBackslash(folder);
+    folder += "Microsoft\\Windows\\Explorer";
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string();
+    return folder;
+}
+
+bool ShredixConfig::IsThumbnailCacheFile(const std::string& path) {
+    static const char kPrefix[] = "thumbcache_";
+    static const char kSuffix[] = ".db";
+    const size_t cut = path.find_last_of('\\');
+    if (cut == std::string::npos) return false;
+    const std::string folder = GetThumbnailCacheFolder();
+    if (folder.empty() || _stricmp(path.substr(0, cut).c_str(), folder.c_str()) != 0) return false;
+    const std::string name = path.substr(cut + 1);
+    const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
+    return name.size() > prefix + suffix && _strnicmp(name.c_str(), kPrefix, prefix) == 0 &&
+           _stricmp(name.c_str() + name.size() - suffix, kSuffix) == 0;
+}
 std::string ShredixConfig::GetRecycleBinMarker() { return GetSpecialFolder(CSIDL_BITBUCKET); }
 
 std::string ShredixConfig::GetMediaPlayerItem() {
@@ -358,4 +385,34 @@ LONG ShredixConfig::DeleteKeyTree(HKEY root, const char* subkey) {
     DeleteLinkKeysBelow(root, subkey);
     if (shDeleteKey) return shDeleteKey(root, subkey);
     return RegDeleteKeyA(root, subkey);
+}
+
+int ShredixConfig::DeleteNumberedSubkeys(HKEY root, const char* subkey) {
+    // What a link stands for lies elsewhere: its subkeys are not ours.
+    if (IsLinkKey(root, subkey)) return 0;
+    std::vector<std::string> numbered;
+    {
+        sx::UniqueKey key;
+        if (RegOpenKeyExA(root, subkey, 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS) return 0;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof name;
+            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            bool digits = length > 0;
+            for (DWORD c = 0; c < length; ++c) digits = digits && name[c] >= '0' && name[c] <= '9';
+            if (digits) numbered.push_back(name);
+        }
+    }
+    int removed = 0;
+    bool failed = false;
+    for (const std::string& name : numbered) {
+        const std::string child = std::string(subkey) + "\\" + name;
+        if (DeleteKeyTree(root, child.c_str()) == ERROR_SUCCESS)
+            ++removed;
+        else
+            failed = true;
+    }
+    return failed ? -1 : removed;
 }

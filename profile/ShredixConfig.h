@@ -77,6 +77,13 @@ public:
     std::string GetRecentFolder();
     std::string GetPicturesFolder();
     std::string GetNetHoodFolder();
+    // Explorer's thumbnail cache folder (Windows Vista and later: the local
+    // application data folder's Microsoft\Windows\Explorer), empty on the
+    // 9x family and where it does not exist.
+    std::string GetThumbnailCacheFolder();
+    // A file of the thumbnail cache ("thumbcache_*.db" in that folder), which
+    // Explorer keeps open while Windows runs.
+    bool IsThumbnailCacheFile(const std::string& path);
     std::string GetRecycleBinMarker();
     std::string GetMediaPlayerItem();
     std::string GetAutoCompleteItem();
@@ -97,6 +104,11 @@ public:
     // ("My Run History" and the like), not a path.
     static bool IsNamedItem(const std::string& entry);
     LONG DeleteKeyTree(HKEY root, const char* subkey);
+    // Removes the subkeys of a key whose names are numbers (each with
+    // DeleteKeyTree) and keeps every other subkey and the key's values. A key
+    // that is a link is not looked into. The count of subkeys removed, or -1
+    // when any could not be removed (the others are removed all the same).
+    int DeleteNumberedSubkeys(HKEY root, const char* subkey);
 
     // Stored settings.
     BOOL confirm;
@@ -143,6 +155,13 @@ public:
     // traces of profiles whose browser is running (left for this run).
     std::vector<BrowserRecordJob> browserRecordJobs;
     std::vector<BrowserInUse> browsersInUse;
+    // Set by ResolveItemList: the places of today's Windows that a selected
+    // item reaches as files (the item's name and the path), for the log.
+    struct ExplorerPlace {
+        const char* item;
+        std::string path;
+    };
+    std::vector<ExplorerPlace> explorerPlaces;
 
     // Loaded when first needed (a run that only destroys files loads neither).
     LateModule shellLibrary{"SHELL32.DLL"};
@@ -167,4 +186,7 @@ private:
     // and notes the records and the profiles in use (ResolveItemList).
     void AddBrowserTraces(std::vector<std::string>& list, BrowserTrace trace, bool historyAndBookmarks);
     void DiscoverBrowserProfiles();
+    // The places of today's Windows that "My Recently Used Files" reaches
+    // besides the recent folder (ResolveItemList).
+    void AddRecentFilesPlaces(std::vector<std::string>& list, const std::string& recent);
 };

@@ -192,6 +192,17 @@ DWORD ShredixApp::DestroyFile(const std::string& path, int passes) {
             return 0;
         }
 
+        if ((code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) &&
+            config.IsThumbnailCacheFile(path)) {
+            // Explorer keeps its thumbnail cache open while Windows runs: the
+            // file is left for the removal at the next restart.
+            ++failedItems;
+            XLog::Write(Format("%s The file is held by Windows Explorer; it is removed at the next restart.",
+                               text.c_str()));
+            AddRestartDelete(path);
+            return 0;
+        }
+
         std::string folder;
         FolderPart(path, folder);
         if (config.IsInSelectedTempFolder(folder)) {
@@ -281,6 +292,9 @@ bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
             XLog::Write(Format("%s profile found: %s", profile.browser.c_str(), profile.folder.c_str()));
         }
     }
+    // Where today's Windows keeps the traces of the selected items.
+    for (const ShredixConfig::ExplorerPlace& place : config.explorerPlaces)
+        XLog::Write(Format("Explorer's trace for \"%s\": %s", place.item, place.path.c_str()));
     // A running browser keeps its profile for this run: each of its
     // selected traces counts as not done.
     for (const BrowserInUse& browser : config.browsersInUse) {

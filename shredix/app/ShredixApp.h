@@ -97,6 +97,9 @@ public:
     bool ClearRunHistory();
     bool ClearFindFileHistory();
     bool ClearFindComputerHistory();
+    // The lists of today's Explorer that the selected items reach, on the NT
+    // family (ExplorerLists.cpp); each place removed is named in the log.
+    bool ClearExplorerLists();
     // Stored form data (FormData.cpp).
     bool ClearAutoComplete();
     // The selected records of today's browsers' databases that also hold

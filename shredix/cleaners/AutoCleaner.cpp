@@ -1,6 +1,8 @@
 // The Auto-Cleaner: everything the profile selects, in one run.
 #include "shredix/app/ShredixApp.h"
 
+#include <algorithm>
+
 namespace {
 
 const char kListProblem[] =
@@ -11,16 +13,27 @@ const char kCompleted[] = "Shredix Auto-Cleaner has completed profile cleanup.";
 }  // namespace
 
 bool ShredixApp::RunTraceCleaners() {
+    // Files the system held during the deletion run (a thumbnail cache
+    // Explorer keeps open): the caches' check starts a list of its own.
+    const std::vector<std::string> heldFiles = restartDeletes;
+    auto keepHeld = [&] {
+        for (const std::string& path : heldFiles) {
+            if (std::find(restartDeletes.begin(), restartDeletes.end(), path) == restartDeletes.end())
+                restartDeletes.push_back(path);
+        }
+    };
     // Each cleaner decides from the item flags the confirmed list left.
     using Cleaner = bool (ShredixApp::*)();
     const Cleaner cleaners[] = {
         &ShredixApp::ClearAutoComplete,     &ShredixApp::ShredixClearCaches,
         &ShredixApp::ShredixCheckCaches,    &ShredixApp::ClearMediaPlayerLists,
         &ShredixApp::ClearRunHistory,       &ShredixApp::ClearFindFileHistory,
-        &ShredixApp::ClearFindComputerHistory, &ShredixApp::ClearNetworkPlaces,
+        &ShredixApp::ClearFindComputerHistory, &ShredixApp::ClearExplorerLists,
+        &ShredixApp::ClearNetworkPlaces,
     };
     for (Cleaner cleaner : cleaners) {
         const bool done = (this->*cleaner)();
+        keepHeld();
         if (CancelRequested()) return false;
         if (!done) CountNotDone();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include "profile/ShredixConfig.h"
 
 using List = std::vector<std::string>;
@@ -98,4 +100,75 @@ TEST(ResolveItemList, NoCatalogueNamesSwitchesEverythingOff) {
     config.BuildItemList(none);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(list, List{"C:\\only\\custom"});
+}
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Made for the test, removed again only when the test made it.
+class MadeFolder {
+public:
+    explicit MadeFolder(const std::string& path) : path_(path), made_(!IsFolder(path)) {
+        if (made_) SHCreateDirectoryExA(nullptr, path.c_str(), nullptr);
+    }
+    ~MadeFolder() {
+        if (made_) RemoveDirectoryA(path_.c_str());
+    }
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+
+private:
+    std::string path_;
+    bool made_;
+};
+
+}  // namespace
+
+// On today's Windows the item also reaches the thumbnail cache (a pattern of
+// its own) and names the jump lists, which go with the recent folder; only
+// what exists is listed.
+TEST(ResolveItemList, RecentFilesReachTheThumbnailCacheAndNameTheJumpLists) {
+    ShredixConfig config;
+    SelectNothing(config);
+    const std::string recent = config.GetRecentFolder();
+    const std::string local = config.GetSpecialFolder(CSIDL_LOCAL_APPDATA);
+    ASSERT_FALSE(recent.empty());
+    ASSERT_FALSE(local.empty());
+    const std::string explorer = local + "\\Microsoft\\Windows\\Explorer";
+    ASSERT_FALSE(IsFolder(explorer)) << "the test prefix has no thumbnail cache of its own";
+    ASSERT_FALSE(IsFolder(recent + "\\AutomaticDestinations"));
+
+    List list = {"My Recently Used Files"};
+    config.ResolveItemList(list);
+    EXPECT_EQ(list, List{recent}) << "nothing of today's Windows is there yet";
+    EXPECT_TRUE(config.explorerPlaces.empty());
+
+    MadeFolder cache(explorer);
+    MadeFolder jumpLists(recent + "\\AutomaticDestinations");
+    list = {"My Recently Used Files", "My Run History"};
+    config.ResolveItemList(list);
+    EXPECT_EQ(list, (List{recent, explorer + "\\thumbcache_*.db", "My Run History"}));
+    ASSERT_EQ(config.explorerPlaces.size(), 2u);
+    EXPECT_EQ(config.explorerPlaces[0].path, recent + "\\AutomaticDestinations");
+    EXPECT_EQ(config.explorerPlaces[1].path, explorer + "\\thumbcache_*.db");
+    for (const auto& place : config.explorerPlaces) EXPECT_STREQ(place.item, "My Recently Used Files");
+
+    // Which files of that folder the system holds as the thumbnail cache.
+    const struct {
+        std::string path;
+        bool cache;
+    } kFiles[] = {
+        {explorer + "\\thumbcache_256.db", true},
+        {explorer + "\\THUMBCACHE_IDX.DB", true},
+        {explorer + "\\iconcache_256.db", false},
+        {explorer + "\\thumbcache_.db", false},
+        {explorer + "\\thumbcache_256.db.bak", false},
+        {explorer + "\\sub\\thumbcache_256.db", false},
+        {local + "\\thumbcache_256.db", false},
+    };
+    for (const auto& f : kFiles) EXPECT_EQ(config.IsThumbnailCacheFile(f.path), f.cache) << f.path;
 }
