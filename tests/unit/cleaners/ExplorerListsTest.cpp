@@ -94,7 +94,9 @@ TEST_P(ExplorerListItems, OnlyTheSelectedItemsListsGo) {
     for (const std::string& key : ListKeys()) {
         const bool named = std::find(c.removed.begin(), c.removed.end(), key) != c.removed.end();
         EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, key), !named) << key;
-        if (!named) EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key + "\\.docx", "0"), "deeper trace") << key;
+        if (!named) {
+            EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key + "\\.docx", "0"), "deeper trace") << key;
+        }
     }
     for (const std::string& key : kNeighbours) EXPECT_EQ(ReadString(HKEY_CURRENT_USER, key, "a"), "keep") << key;
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kShellLocal + "\\Bags", "Value"), "a value of Bags itself");
