@@ -352,22 +352,25 @@ LONG DeleteLinkKey(HKEY root, const std::string& subkey) {
 
 // Removes every link key below the key (never what they stand for), so that
 // deleting the tree cannot reach through them.
-void DeleteLinkKeysBelow(HKEY root, const std::string& subkey) {
+// The names of a key's subkeys (none when it cannot be opened), read before
+// any of them is removed.
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey) {
     std::vector<std::string> children;
-    {
-        sx::UniqueKey key;
-        if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS)
-            return;
-        char name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS)
-                break;
-            children.push_back(name);
-        }
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS)
+        return children;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        children.push_back(name);
     }
-    for (const std::string& name : children) {
+    return children;
+}
+
+void DeleteLinkKeysBelow(HKEY root, const std::string& subkey) {
+    for (const std::string& name : SubkeyNames(root, subkey)) {
         const std::string child = subkey + "\\" + name;
         if (IsLinkKey(root, child)) {
             DeleteLinkKey(root, child);
@@ -391,19 +394,8 @@ int ShredixConfig::DeleteNumberedSubkeys(HKEY root, const char* subkey) {
     // What a link stands for lies elsewhere: its subkeys are not ours.
     if (IsLinkKey(root, subkey)) return 0;
     std::vector<std::string> numbered;
-    {
-        sx::UniqueKey key;
-        if (RegOpenKeyExA(root, subkey, 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS) return 0;
-        char name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS)
-                break;
-            bool digits = length > 0;
-            for (DWORD c = 0; c < length; ++c) digits = digits && name[c] >= '0' && name[c] <= '9';
-            if (digits) numbered.push_back(name);
-        }
+    for (const std::string& name : SubkeyNames(root, subkey)) {
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) numbered.push_back(name);
     }
     int removed = 0;
     bool failed = false;

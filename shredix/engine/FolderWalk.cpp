@@ -206,7 +206,8 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
     // Whatever way the walk ends, the names it took from the folder do not
     // stay in its free space.
     std::vector<std::string> lost;
-    auto clearNames = sx::MakeScopeExit([&] { ClearNamesOf(FolderSearch(folder, ""), NamesGone(folder, lost)); });
+    auto clearNames = sx::MakeScopeExit(
+        [&] { ClearNamesOf(FolderSearch(folder, ""), NamesGone(folder, lost)); });
     // The files take their scratch names in a room of the walk's own, made
     // when the first entry is taken, which goes again before the names are
     // cleared.
