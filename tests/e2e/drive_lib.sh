@@ -91,7 +91,11 @@ expect_no_log() { # TEXT that no line may contain
 run_shredix() {
   sync
   local rc=0
-  timeout "${2:-60}" wine "$exe" "$1" </dev/null >/dev/null 2>&1 || rc=$?
+  timeout "${2:-60}" wine "$exe" "$1" </dev/null >/dev/null 2>"$work/wine.err" || rc=$?
   echo "SHREDIX.EXE $1 -> exit $rc"
-  [ "$rc" -eq 0 ] || fail "exit code $rc"
+  if [ "$rc" -ne 0 ]; then
+    fail "exit code $rc"
+    # What Wine said on the way out (a crash report, a start that failed).
+    sed 's/^/  wine: /' "$work/wine.err" | head -20
+  fi
 }
