@@ -181,10 +181,7 @@ std::string CheckFiles(const std::string& database, Target& resolved) {
         const Target companion = ResolveTarget(resolved.entry.path + suffix, TargetSource::Item);
         if (companion.kind != TargetKind::Missing && companion.kind != TargetKind::File)
             return Format("its companion %s%s is not a file of its own", NameOf(database).c_str(), suffix);
-        ExactEntry expected;
-        expected.path = resolved.entry.path + suffix;
-        if (!resolved.entry.final.empty()) expected.final = resolved.entry.final + suffix;
-        why = CheckExistingFile(expected);
+        why = CheckExistingFile(Companion(resolved.entry, suffix));
         if (!why.empty()) return NameOf(database) + suffix + " " + why;
     }
     return std::string();

@@ -102,6 +102,8 @@ bool EndsWith(const std::string& text, const char* tail) {
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
+}  // namespace
+
 ExactEntry Companion(const ExactEntry& database, const char* suffix) {
     ExactEntry companion;
     companion.path = database.path + suffix;
@@ -109,8 +111,6 @@ ExactEntry Companion(const ExactEntry& database, const char* suffix) {
     if (!database.final.empty()) companion.final = database.final + suffix;
     return companion;
 }
-
-}  // namespace
 
 std::string CheckOpenedFile(HANDLE handle, const ExactEntry& expected) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return "cannot be checked (no handle)";

@@ -31,6 +31,10 @@ std::string CheckOpenedFile(HANDLE handle, const ExactEntry& expected);
 // well when there is nothing of that name.
 std::string CheckExistingFile(const ExactEntry& expected);
 
+// The entry of a database's companion file ("-wal", "-journal", ...): the
+// same folder, the database's name with the suffix.
+ExactEntry Companion(const ExactEntry& database, const char* suffix);
+
 // The checking layer for the files of one database, registered (not as the
 // default) while the object lives. Connections opened with name() must be
 // closed before it goes.

@@ -72,3 +72,14 @@ std::string WithoutEnclosingQuotes(const std::string& argument) {
     }
     return argument;
 }
+
+std::set<std::string> NamesListedIn(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA((folder + "*").c_str(), &entry));
+    if (!find) return names;
+    do {
+        names.insert(entry.cFileName);
+    } while (FindNextFileA(find.get(), &entry));
+    return names;
+}

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 // "." or "..", which a search lists in every folder but the root.
@@ -36,3 +37,7 @@ std::string LiteralPathForm(const std::string& path);
 // An argument wholly inside one pair of double quotes, without them (a
 // Windows name cannot contain '"'); anything else unchanged.
 std::string WithoutEnclosingQuotes(const std::string& argument);
+
+// The names a folder lists (its path ends in a separator), in one listing;
+// none when it cannot be listed.
+std::set<std::string> NamesListedIn(const std::string& folder);

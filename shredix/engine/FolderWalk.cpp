@@ -36,14 +36,7 @@ std::string WithoutLiteralPrefix(const std::string& path) {
 std::vector<size_t> NamesGone(const ExactEntry& folder, const std::vector<std::string>& names) {
     std::vector<size_t> gone;
     if (names.empty()) return gone;
-    std::set<std::string> present;
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
-    if (find) {
-        do {
-            present.insert(entry.cFileName);
-        } while (FindNextFileA(find.get(), &entry));
-    }
+    const std::set<std::string> present = NamesListedIn(FolderSearch(folder, ""));
     for (const std::string& name : names) {
         if (!present.count(name)) gone.push_back(name.size());
     }
@@ -146,8 +139,8 @@ bool Shredix::DestroyTarget(const Target& target, int passes, bool removeFolder)
         // An item of the Auto-Cleaner is emptied, never removed: one that is
         // itself a link has nothing of its own to empty and stays.
         if (!removeFolder) {
-            NoteFailure(Format("Link %s to %s was not followed and is left in place.",
-                               target.entry.path.c_str(), LinkTarget(target.entry.path).c_str()));
+            NoteLinkLeft(target.entry.path, LinkTarget(target.entry.path));
+            CountNotDone();
             return true;
         }
         // fall through
@@ -262,7 +255,7 @@ void Shredix::ClearNamesOf(const std::string& folder, const std::vector<size_t>&
 void Shredix::RemoveScratchFolder(const std::string& path) {
     // Removed only when the name is gone: a folder the system keeps (one it
     // may not take entries from) is said.
-    if (RemoveDirectoryA(path.c_str()) && !PathExists(path)) return;
+    RemoveDirectoryA(path.c_str());
     if (!PathExists(path)) return;
     NoteFailure(Format("Scratch folder %s could not be removed and is left in place.", path.c_str()));
 }

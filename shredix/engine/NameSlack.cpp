@@ -98,22 +98,6 @@ void RefreshFolderRecord(const std::string& folder) {
     FlushFileBuffers(stream.get());
 }
 
-// Which of `paths` (each `folder` + a name, the name from offset `at`) the
-// folder still lists, found in one listing of it.
-std::vector<std::string> NamesStillIn(const std::string& folder, const std::vector<std::string>& paths,
-                                      size_t at) {
-    std::set<std::string> wanted;
-    for (const std::string& path : paths) wanted.insert(path.substr(at));
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA((folder + "*").c_str(), &entry));
-    if (!find) return found;
-    do {
-        if (wanted.count(entry.cFileName)) found.push_back(entry.cFileName);
-    } while (FindNextFileA(find.get(), &entry));
-    return found;
-}
-
 }  // namespace
 
 std::string FillName(size_t length, unsigned number) {
@@ -170,9 +154,10 @@ std::vector<std::string> Shredix::ClearNameSlack(const std::string& folder,
         // only takes new entries): one listing of the folder shows any that
         // stayed, and each is removed by name once more.
         if (!made.empty()) {
-            for (const std::string& name : NamesStillIn(base, made, base.size())) {
+            const std::set<std::string> listed = NamesListedIn(base);
+            for (const std::string& name : made) {
                 const std::string path = base + name;
-                if (!DeleteFileA(path.c_str())) stayed.push_back(path);
+                if (listed.count(name) && !DeleteFileA(path.c_str())) stayed.push_back(path);
             }
         }
         RefreshFolderRecord(folder);
@@ -182,13 +167,14 @@ std::vector<std::string> Shredix::ClearNameSlack(const std::string& folder,
     for (Pass& pass : passes) {
         size_t tries = pass.count + 1000;
         for (size_t count = 0; count < pass.count && tries > 0; --tries) {
-            const std::string path = base + FillName(pass.length, number++);
+            const std::string name = FillName(pass.length, number++);
+            const std::string path = base + name;
             sx::UniqueFile entry(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                              FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_HIDDEN,
                                              nullptr));
             if (entry) {
                 entries.push_back(std::move(entry));
-                made.push_back(path);
+                made.push_back(name);
                 ++count;
                 continue;
             }
