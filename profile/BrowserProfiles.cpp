@@ -218,7 +218,8 @@ std::vector<BrowserProfile> FindBrowserProfiles(const std::string& appData,
 bool IsBrowserProfileInUse(const BrowserProfile& profile) {
     if (profile.lockFile.empty()) return false;
     // Opened for writing only to learn whether another program keeps it;
-    // nothing is written.
+    // nothing is written. (A preview asks the same: no open for reading can
+    // tell a holder that lets others read but not write, as a browser may.)
     sx::UniqueFile lock(CreateFileA(profile.lockFile.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

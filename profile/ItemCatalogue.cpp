@@ -6,15 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-struct CatalogueItem {
-    const char* name;
-    BOOL ShredixConfig::*flag;
-};
-
-// The order in which a built list names the selected items.
-const CatalogueItem kBuildOrder[] = {
+const CatalogueItem kCatalogueItems[kCatalogueItemCount] = {
     {"My Temporary Files", &ShredixConfig::cleanTempFiles},
     {"My Temporary Internet Files", &ShredixConfig::cleanTempInternetFiles},
     {"My Recycle Bin", &ShredixConfig::cleanRecycleBin},
@@ -31,8 +23,6 @@ const CatalogueItem kBuildOrder[] = {
     {"My Network Places History", &ShredixConfig::cleanNetworkPlaces},
 };
 
-}  // namespace
-
 bool ShredixConfig::IsNamedItem(const std::string& entry) {
     static const char* const kNamedItems[] = {
         "My Recent Media Player List", "My Auto-Complete History", "My Run History",
@@ -46,21 +36,22 @@ bool ShredixConfig::IsNamedItem(const std::string& entry) {
 
 bool ShredixConfig::BuildItemList(std::vector<std::string>& list) {
     list = customItems;
-    for (const CatalogueItem& item : kBuildOrder) {
+    for (const CatalogueItem& item : kCatalogueItems) {
         if (this->*item.flag) list.push_back(item.name);
     }
     for (const std::string& drive : wipeDrives) list.push_back(ProfileKeys::kWipeDrivePrefix + drive);
     return true;
 }
 
-bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
+bool ShredixConfig::ResolveItemList(std::vector<std::string>& list, std::vector<std::string>* origins) {
     const std::vector<std::string> entries = list;
     list.clear();
+    if (origins) origins->clear();
     wipeDrives.clear();
     browserRecordJobs.clear();
     browsersInUse.clear();
     explorerPlaces.clear();
-    for (const CatalogueItem& item : kBuildOrder) this->*item.flag = FALSE;
+    for (const CatalogueItem& item : kCatalogueItems) this->*item.flag = FALSE;
     // History and bookmarks share one database in Firefox: both selected,
     // it goes whole; one of them, only its records go.
     auto listed = [&entries](const char* name) {
@@ -126,7 +117,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
             list.push_back(GetPicturesFolder());
         } else if (entry == "My Run History" || entry == "My Find File History" ||
                    entry == "My Find Computer History") {
-            for (const CatalogueItem& item : kBuildOrder) {
+            for (const CatalogueItem& item : kCatalogueItems) {
                 if (entry == item.name) this->*item.flag = TRUE;
             }
             list.push_back(entry);
@@ -138,6 +129,7 @@ bool ShredixConfig::ResolveItemList(std::vector<std::string>& list) {
         } else {
             list.push_back(entry);
         }
+        if (origins) origins->resize(list.size(), entry);
     }
     return true;
 }

@@ -320,11 +320,7 @@ bool ShredixConfig::IsInSelectedTempFolder(const std::string& folder) {
     return false;
 }
 
-namespace {
-
-// A symbolic link key: it stands for another key, which is not the user's
-// to lose. Such a key is only ever opened as the link itself.
-bool IsLinkKey(HKEY root, const std::string& subkey) {
+bool ShredixConfig::IsLinkKey(HKEY root, const std::string& subkey) {
     sx::UniqueKey key;
     if (RegOpenKeyExA(root, subkey.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.put()) !=
         ERROR_SUCCESS) {
@@ -335,6 +331,8 @@ bool IsLinkKey(HKEY root, const std::string& subkey) {
                ERROR_SUCCESS &&
            type == REG_LINK;
 }
+
+namespace {
 
 // Removes a link key itself (the native call is the only one that does).
 LONG DeleteLinkKey(HKEY root, const std::string& subkey) {
@@ -350,11 +348,9 @@ LONG DeleteLinkKey(HKEY root, const std::string& subkey) {
     return ntDeleteKey(link.get()) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-// Removes every link key below the key (never what they stand for), so that
-// deleting the tree cannot reach through them.
-// The names of a key's subkeys (none when it cannot be opened), read before
-// any of them is removed.
-std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey) {
+}  // namespace
+
+std::vector<std::string> ShredixConfig::SubkeyNames(HKEY root, const std::string& subkey) {
     std::vector<std::string> children;
     sx::UniqueKey key;
     if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS)
@@ -369,10 +365,14 @@ std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey) {
     return children;
 }
 
+namespace {
+
+// Removes every link key below the key (never what they stand for), so that
+// deleting the tree cannot reach through them.
 void DeleteLinkKeysBelow(HKEY root, const std::string& subkey) {
-    for (const std::string& name : SubkeyNames(root, subkey)) {
+    for (const std::string& name : ShredixConfig::SubkeyNames(root, subkey)) {
         const std::string child = subkey + "\\" + name;
-        if (IsLinkKey(root, child)) {
+        if (ShredixConfig::IsLinkKey(root, child)) {
             DeleteLinkKey(root, child);
         } else {
             DeleteLinkKeysBelow(root, child);
@@ -390,13 +390,18 @@ LONG ShredixConfig::DeleteKeyTree(HKEY root, const char* subkey) {
     return RegDeleteKeyA(root, subkey);
 }
 
-int ShredixConfig::DeleteNumberedSubkeys(HKEY root, const char* subkey) {
-    // What a link stands for lies elsewhere: its subkeys are not ours.
-    if (IsLinkKey(root, subkey)) return 0;
+std::vector<std::string> ShredixConfig::NumberedSubkeys(HKEY root, const std::string& subkey) {
     std::vector<std::string> numbered;
+    // What a link stands for lies elsewhere: its subkeys are not ours.
+    if (IsLinkKey(root, subkey)) return numbered;
     for (const std::string& name : SubkeyNames(root, subkey)) {
         if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) numbered.push_back(name);
     }
+    return numbered;
+}
+
+int ShredixConfig::DeleteNumberedSubkeys(HKEY root, const char* subkey) {
+    const std::vector<std::string> numbered = NumberedSubkeys(root, subkey);
     int removed = 0;
     bool failed = false;
     for (const std::string& name : numbered) {

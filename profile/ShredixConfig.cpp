@@ -194,10 +194,11 @@ ShredixConfig::ShredixConfig()
 // The owners free both shell libraries.
 ShredixConfig::~ShredixConfig() = default;
 
-bool ShredixConfig::Load(std::string& error, bool withItems) {
+bool ShredixConfig::Load(std::string& error, bool withItems, bool createKey) {
     sx::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, KEY_READ, key.put()) !=
             ERROR_SUCCESS &&
+        createKey &&
         RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKeys::kUserKey, 0, nullptr,
                         REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(),
                         nullptr) != ERROR_SUCCESS) {

@@ -56,7 +56,9 @@ public:
     // whether an item is on depends on where the shell keeps its folder, and
     // finding them all costs a run that only shreds a path or wipes a drive
     // more than its own work.
-    bool Load(std::string& error, bool withItems = true);
+    // Without `createKey` a missing user key is not made (nothing is written):
+    // every setting keeps its default.
+    bool Load(std::string& error, bool withItems = true, bool createKey = true);
     // Writes every stored setting and both lists and shows or hides the
     // desktop Can; false with the error text at the first failure. The
     // user's values are written all or nothing; a desktop Can that cannot be
@@ -99,7 +101,8 @@ public:
     bool BuildItemList(std::vector<std::string>& list);
     // Turns an item list (possibly shortened by the user) into the locations
     // to destroy; the item flags and drives become exactly what it selects.
-    bool ResolveItemList(std::vector<std::string>& list);
+    // With `origins`, it gets the entry of the item list each location came from.
+    bool ResolveItemList(std::vector<std::string>& list, std::vector<std::string>* origins = nullptr);
     // A resolved entry that is the name of a trace its cleaner removes
     // ("My Run History" and the like), not a path.
     static bool IsNamedItem(const std::string& entry);
@@ -109,6 +112,13 @@ public:
     // that is a link is not looked into. The count of subkeys removed, or -1
     // when any could not be removed (the others are removed all the same).
     int DeleteNumberedSubkeys(HKEY root, const char* subkey);
+    // What the two above read before they remove anything (a preview reads
+    // the same): whether a key is a symbolic link (opened as itself), the
+    // names of a key's subkeys (none when they cannot be listed), and the
+    // subkeys named by a number (none below a link).
+    static bool IsLinkKey(HKEY root, const std::string& subkey);
+    static std::vector<std::string> SubkeyNames(HKEY root, const std::string& subkey);
+    static std::vector<std::string> NumberedSubkeys(HKEY root, const std::string& subkey);
 
     // Stored settings.
     BOOL confirm;
@@ -190,3 +200,12 @@ private:
     // besides the recent folder (ResolveItemList).
     void AddRecentFilesPlaces(std::vector<std::string>& list, const std::string& recent);
 };
+
+// The Auto-Cleaner's catalogue items, in the order a built item list names
+// them: the name the profile and the item list know each by, and its flag.
+struct CatalogueItem {
+    const char* name;
+    BOOL ShredixConfig::*flag;
+};
+const size_t kCatalogueItemCount = 14;
+extern const CatalogueItem kCatalogueItems[kCatalogueItemCount];
