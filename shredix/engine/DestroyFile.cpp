@@ -242,6 +242,7 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
     if (entry.path != given) {
         if (const DWORD code = ExpectedEntry(given, entry)) return code;
     }
+    if (Previewing()) return PreviewDestroyFile(entry);
     const std::string path = entry.path;
 
     const bool shortcut = IsShortcut(path);
@@ -357,6 +358,95 @@ DWORD Shredix::DestroyFile(const std::string& given, int passes) {
         return error;
     }
     return RemovalResult(path, current);
+}
+
+namespace {
+
+// An entry as a preview remembers it: where it really is when the system
+// tells, else its name as the file system compares it.
+std::string PreviewKey(const ExactEntry& entry) {
+    if (!entry.final.empty()) return entry.final;
+    std::string key = entry.path;
+    CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
+    return key;
+}
+
+}  // namespace
+
+void Shredix::ReportGone(PreviewKind kind, const ExactEntry& entry, ULONGLONG size) {
+    previewGone_.insert(PreviewKey(entry));
+    preview->Report(kind, entry.path, size);
+}
+
+bool Shredix::GoneInPreview(const ExactEntry& entry) const {
+    return previewGone_.count(PreviewKey(entry)) != 0;
+}
+
+DWORD Shredix::KeptInPreview(DWORD code) {
+    ++previewKept_;
+    return code;
+}
+
+DWORD Shredix::PreviewDestroyFile(const ExactEntry& entry) {
+    // The same questions as above, asked without writing: what the run
+    // would meet, and so what it would destroy, leave and log.
+    const std::string& path = entry.path;
+    // Taken by an earlier item already: the run would find nothing there.
+    if (GoneInPreview(entry)) return ERROR_FILE_NOT_FOUND;
+    const bool shortcut = IsShortcut(path);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!shortcut) return KeptInPreview(GetLastError());
+        attributes = 0;
+    }
+    auto link = [&]() -> DWORD {
+        if (LinkCanBeRemovedItself(path)) {
+            ReportGone(PreviewKind::Link, entry);
+            return 0;
+        }
+        NoteLinkLeft(path, LinkTarget(path));
+        return KeptInPreview(kLinkCode);
+    };
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        IsLinkByAttributes(attributes, ReparseTagOf(path))) {
+        return link();
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return KeptInPreview(ERROR_ACCESS_DENIED);
+
+    // The run opens the file for writing and shares nothing but writing:
+    // another program that reads it, may delete it or does not let others
+    // read it stops that open, and stops this one too.
+    sx::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!file) {
+        const DWORD openError = GetLastError();
+        if (!shortcut) return KeptInPreview(openError);
+        const FileFacts facts = InspectPath(entry, attributes);
+        if (facts.identity == EntryIdentity::Link) return link();
+        if (facts.identity == EntryIdentity::Unknown) return KeptInPreview(openError ? openError : ERROR_INVALID_NAME);
+        if (facts.names > 1) {
+            ReportGone(PreviewKind::Link, entry);
+            return kHardLinkCode;
+        }
+        // A shortcut the shell holds goes without being overwritten.
+        ReportGone(PreviewKind::File, entry);
+        return kRemovedUnwrittenCode;
+    }
+    const FileFacts facts = InspectHandle(file.get(), entry, attributes);
+    if (facts.identity == EntryIdentity::Link) {
+        file.reset();
+        return link();
+    }
+    if (facts.identity == EntryIdentity::Unknown) return KeptInPreview(ERROR_INVALID_NAME);
+    if (facts.names > 1) {
+        // Only this name goes; the data stays under the others.
+        ReportGone(PreviewKind::Link, entry);
+        return kHardLinkCode;
+    }
+    ULONGLONG size = 0;
+    if (!GetFileLength(file.get(), size)) return KeptInPreview(GetLastError());
+    ReportGone(PreviewKind::File, entry, size);
+    return 0;
 }
 
 std::string Shredix::ScratchName(const std::string& folder, unsigned number) {

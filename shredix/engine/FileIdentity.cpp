@@ -205,24 +205,31 @@ std::string LinkTarget(const std::string& path) {
     return target.empty() ? std::string("an unknown place") : target;
 }
 
-bool RemoveLinkItself(const std::string& path) {
-    sx::UniqueFile link(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                    OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                    nullptr));
-    if (!link) return false;
-    // The handle is the link itself only when its reparse data can be read.
+namespace {
+
+// The handle is a link itself (a name surrogate) only when its reparse data
+// can be read back.
+bool IsNameSurrogate(HANDLE link) {
     std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
     DWORD got = 0;
-    if (!DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+    if (!DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
                          static_cast<DWORD>(data.size()), &got, nullptr) ||
         got < sizeof(DWORD)) {
         return false;
     }
     DWORD tag = 0;
     std::memcpy(&tag, data.data(), sizeof tag);
-    if (!(tag & kNameSurrogate)) return false;
+    return (tag & kNameSurrogate) != 0;
+}
 
+}  // namespace
+
+bool RemoveLinkItself(const std::string& path) {
+    sx::UniqueFile link(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+    if (!link || !IsNameSurrogate(link.get())) return false;
     const auto setInformation = ExtendedFileApi::Get().setFileInformationByHandle;
     if (setInformation) {
         FILE_DISPOSITION_INFO disposition = {};
@@ -236,4 +243,12 @@ bool RemoveLinkItself(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) != FALSE
                                                    : DeleteFileA(path.c_str()) != FALSE;
+}
+
+bool LinkCanBeRemovedItself(const std::string& path) {
+    sx::UniqueFile link(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+    return link && IsNameSurrogate(link.get());
 }

@@ -79,3 +79,6 @@ std::string LinkTarget(const std::string& path);
 // the link whose reparse data could be read back. False (and the link stays)
 // where the platform cannot do that.
 bool RemoveLinkItself(const std::string& path);
+// The same question asked without removing anything (a preview): whether
+// RemoveLinkItself would take the link.
+bool LinkCanBeRemovedItself(const std::string& path);

@@ -192,6 +192,8 @@ bool Shredix::DestroyFolder(const std::string& path, int passes, bool removeFold
 }
 
 bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& pattern, int passes) {
+    // A folder an earlier item of a preview took is not there for this one.
+    if (Previewing() && GoneInPreview(folder)) return true;
     // The whole folder is listed; the pattern is matched here, on long names.
     WIN32_FIND_DATAA entry;
     sx::UniqueFind find(FindFirstFileA(FolderSearch(folder, "*").c_str(), &entry));
@@ -217,7 +219,7 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
         if (IsDotEntry(entry.cFileName)) continue;
         if (!roomName.empty() && roomName == entry.cFileName) continue;
         if (!NameMatchesPattern(pattern, entry.cFileName)) continue;
-        if (!roomTried) {
+        if (!roomTried && !Previewing()) {
             roomTried = true;
             room.path = MakeScratchFolder(room.owner);
             if (!room.path.empty()) {
@@ -227,6 +229,7 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
         }
         ExactEntry child;
         const bool exact = ChildEntry(folder, entry, child);
+        if (Previewing() && GoneInPreview(child)) continue;
         const bool isFolder = IsFolderEntry(entry);
         if (!IsLinkByAttributes(entry.dwFileAttributes, entry.dwReserved0)) {
             lost.push_back(entry.cFileName);
@@ -245,6 +248,7 @@ bool Shredix::DestroyEntries(const ExactEntry& folder, const std::string& patter
 }
 
 void Shredix::ClearNamesOf(const std::string& folder, const std::vector<size_t>& lostNames) {
+    if (Previewing()) return;
     const std::vector<std::string> stayed = ClearNameSlack(folder, lostNames);
     if (stayed.empty()) return;
     NoteFailure(Format("Folder %s keeps %u scratch entries that could not be removed (%s%s).",
@@ -267,15 +271,25 @@ bool Shredix::DestroyFolderEntry(const ExactEntry& folder, int passes, bool remo
         const DWORD code = DestroyFileEntry(folder, passes);
         return code == 0 || code == kLinkCode;
     }
+    const unsigned keptBefore = previewKept_;
     if (!DestroyEntries(folder, "*", passes)) return false;
-    if (removeFolder) RemoveEmptiedFolder(folder, passes);
+    if (removeFolder) RemoveEmptiedFolder(folder, passes, keptBefore);
     return true;
 }
 
-void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes) {
+void Shredix::RemoveEmptiedFolder(const ExactEntry& folder, int passes, unsigned keptBefore) {
     // Only an empty folder is removed: whatever survived inside stays with it,
     // under the folder's own name (already reported), so no file leaves
     // without being overwritten first and the user finds what is left.
+    if (Previewing()) {
+        // Empty once the run has taken what it would take from it.
+        if (previewKept_ == keptBefore) {
+            ReportGone(PreviewKind::Folder, folder);
+        } else {
+            ++previewKept_;
+        }
+        return;
+    }
     if (!IsEmptyFolder(folder)) return;
 
     const DWORD attributes = GetFileAttributesA(folder.path.c_str());

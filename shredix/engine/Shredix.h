@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/Owners.h"
+#include "profile/PreviewRecord.h"
 #include "shredix/engine/TargetResolver.h"
 
 class FillFileList;
@@ -149,6 +151,12 @@ public:
     bool FillFolderEntries(const std::string& folder, int& progressCount, bool keepOpen,
                            FillFileList& handles);
 
+    // Set for a preview: the walks, the resolver and the cleaners go the
+    // way a run would, open nothing for writing, and report to the sink
+    // what the run would destroy; the log's lines go there too (XLog).
+    PreviewSink* preview = nullptr;
+    bool Previewing() const { return preview != nullptr; }
+
     // The longest path the program handles (260-character buffers).
     static const size_t kMaxPath = MAX_PATH - 1;
 
@@ -160,7 +168,19 @@ private:
     // The file (or link) through the virtual DestroyFile, with the identity
     // its handle must show.
     DWORD DestroyFileEntry(const ExactEntry& file, int passes);
-    void RemoveEmptiedFolder(const ExactEntry& folder, int passes);
+    void RemoveEmptiedFolder(const ExactEntry& folder, int passes, unsigned keptBefore);
+    // A preview of DestroyFile: what the run would meet, reported, with the
+    // code the run would return.
+    DWORD PreviewDestroyFile(const ExactEntry& entry);
+    // A preview's count of the entries the run would leave under their names
+    // (a folder that keeps any of them is not removed either).
+    DWORD KeptInPreview(DWORD code);
+    unsigned previewKept_ = 0;
+    // What a preview has taken so far: a later item meets it no more, as a
+    // later item of the run would not.
+    void ReportGone(PreviewKind kind, const ExactEntry& entry, ULONGLONG size = 0);
+    bool GoneInPreview(const ExactEntry& entry) const;
+    std::set<std::string> previewGone_;
     // Where the handle of the file being destroyed must lead; set by the
     // walk for the path it hands to DestroyFile.
     ExactEntry expected_;
