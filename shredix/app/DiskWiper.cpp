@@ -1,8 +1,10 @@
 // The Disk Wiper commands of the application: one drive named on the command
-// line, and the Auto-Cleaner's list of drives.
+// line, and the Auto-Cleaner's list of drives (which a preview reports
+// without wiping).
 #include "shredix/app/ShredixApp.h"
 
 #include "common/Format.h"
+#include "common/Kernel32Function.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,12 +52,77 @@ bool ShredixApp::RunDiskWiper(char driveLetter) {
     return true;
 }
 
+namespace {
+
+// A drive a preview finds: the free bytes the wipe would fill, or why no
+// fill file could be made there.
+struct DriveFound {
+    bool wipeable = false;
+    ULONGLONG freeBytes = 0;
+};
+
+// The bytes of the drive the user may fill; false when the drive cannot
+// tell (there is none of that letter).
+bool FreeBytes(const std::string& root, ULONGLONG& bytes) {
+    using GetDiskFreeSpaceExAFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    if (const auto freeSpaceEx = Kernel32Function<GetDiskFreeSpaceExAFn>("GetDiskFreeSpaceExA")) {
+        ULARGE_INTEGER available = {}, total = {}, totalFree = {};
+        if (!freeSpaceEx(root.c_str(), &available, &total, &totalFree)) return false;
+        bytes = available.QuadPart;
+        return true;
+    }
+    // The first systems count in clusters (at most 2 GB).
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return false;
+    bytes = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector * freeClusters;
+    return true;
+}
+
+DriveFound FindDrive(char letter) {
+    DriveFound found;
+    const std::string root = Format("%c:\\", letter);
+    if (!FreeBytes(root, found.freeBytes)) return found;
+    // A volume that takes no writes (a disc, a write-protected medium) gets no fill file.
+    DWORD flags = 0;
+    if (GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+        (flags & FILE_READ_ONLY_VOLUME))
+        return found;
+    found.wipeable = true;
+    return found;
+}
+
+// A preview walks nothing and makes no fill file: each drive is reported
+// with its free space. Where no fill file could be made the run's wipe ends
+// at once, counted as not done: the preview gives the same operation.
+void PreviewDiskWipe(ShredixApp& app, const std::string& drive) {
+    const char letter = drive[0];
+    app.preview->Report(PreviewKind::Group, ProfileKeys::kWipeDrivePrefix + drive);
+    const DriveFound found = FindDrive(letter);
+    if (found.wipeable) {
+        const char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+        app.preview->Report(PreviewKind::Drive, Format("%c:\\", upper), found.freeBytes);
+        return;
+    }
+    const std::string text1 = Format("Step 1: Disk Wiper is preparing to clean up %c: drive ...", letter);
+    app.BeginOperation(kModeWiping, text1.c_str());
+    app.ReportProgress(0, text1);
+    app.SetTotal(0);
+    app.CountNotDone();
+    app.EndOperation(true, "blocks");
+}
+
+}  // namespace
+
 bool ShredixApp::ShredixDisksWipe() {
     try {
         for (const std::string& drive : config.wipeDrives) {
             // An empty entry names no drive; its "letter" would turn every
             // path of the wipe into one on the current drive.
             if (drive.empty()) continue;
+            if (Previewing()) {
+                PreviewDiskWipe(*this, drive);
+                continue;
+            }
             WipeDriveFreeSpace(drive[0]);
         }
     } catch (...) {

@@ -25,8 +25,27 @@ struct FileCloser {
 };
 using UniqueStdFile = std::unique_ptr<FILE, FileCloser>;
 
+PreviewSink*& Capture() {
+    static PreviewSink* sink = nullptr;
+    return sink;
+}
+
 // Appends one entry; dropped when logging is off or the file cannot be opened.
 void Append(const std::string& entry) {
+    if (Capture()) {
+        // One record per line of the file (an entry may hold several, as
+        // the system's error texts end in a line break of their own).
+        size_t at = 0;
+        while (at < entry.size()) {
+            size_t end = entry.find('\n', at);
+            if (end == std::string::npos) end = entry.size();
+            std::string line = entry.substr(at, end - at);
+            while (!line.empty() && line.back() == '\r') line.pop_back();
+            Capture()->Report(PreviewKind::Log, line);
+            at = end + 1;
+        }
+        return;
+    }
     const std::string& path = LogPath();
     if (path.empty()) return;
     UniqueStdFile file(std::fopen(path.c_str(), "at"));
@@ -59,7 +78,10 @@ std::string XLog::FormatTime(const SYSTEMTIME& time) {
     return text;
 }
 
+void XLog::CaptureTo(PreviewSink* sink) { Capture() = sink; }
+
 void XLog::SetPath(const std::string& path) {
+    if (Capture()) return;
     std::string& current = LogPath();
     if (_stricmp(path.c_str(), current.c_str()) == 0) return;
     if (WroteLogFile()) DeleteFileA(current.c_str());
@@ -75,6 +97,7 @@ void XLog::SetPath(const std::string& path) {
 }
 
 void XLog::Disable() {
+    if (Capture()) return;
     std::string& current = LogPath();
     if (current.empty()) return;
     if (WroteLogFile()) DeleteFileA(current.c_str());
@@ -92,10 +115,12 @@ void XLog::WriteError(const std::string& text, DWORD code) {
 }
 
 void XLog::WriteStarted(const char* title) {
+    if (Capture()) return;
     const char* name = title ? title : "Shredixing";
     Append(std::string(name) + " started " + DateAtTime() + "\n");
 }
 
 void XLog::WriteFinished() {
+    if (Capture()) return;
     Append("Shredixing finished " + DateAtTime() + "\n");
 }

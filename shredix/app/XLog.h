@@ -6,6 +6,8 @@
 
 #include <string>
 
+class PreviewSink;
+
 class XLog {
 public:
     XLog() = default;
@@ -23,6 +25,11 @@ public:
     static void WriteFinished();
 
     static const std::string& Path();
+
+    // A preview: from here on no file is made, written or removed; each
+    // entry goes to the sink as a line the log would hold (the start and
+    // finish entries, which carry the time, are left out). Null ends it.
+    static void CaptureTo(PreviewSink* sink);
 
     // "MM/DD/YY" and "HH:MM:SS" of the local time.
     static std::string FormatDate(const SYSTEMTIME& time);

@@ -41,7 +41,8 @@ bool ShredixApp::RunTraceCleaners() {
 }
 
 bool ShredixApp::RunAutoCleaner(bool noQuestions) {
-    if (config.closeBrowser) CloseBrowserWindows("IEFrame");
+    // A preview closes no other program's window.
+    if (config.closeBrowser && !Previewing()) CloseBrowserWindows("IEFrame");
     // Unattended: nothing is asked in this run; the stored profile is not changed.
     if (noQuestions) config.confirm = FALSE;
 
@@ -59,7 +60,7 @@ bool ShredixApp::RunAutoCleaner(bool noQuestions) {
     const bool result = ShredixDisksWipe();
 
     bool rebootShown = false;
-    if (!restartDeletes.empty() && ScheduleRestartDeletes() && config.showProgress) {
+    if (!restartDeletes.empty() && !Previewing() && ScheduleRestartDeletes() && config.showProgress) {
         ui.ShowMessage(kRebootNeeded);
         rebootShown = true;
     }

@@ -97,30 +97,38 @@ struct Step {
     const char* table;  // the step runs only when this table exists
     const char* requires;  // and this one too (or null)
     const char* sql;
+    const char* kind;  // what a preview calls the records it changes (null: not counted)
 };
 
 // Firefox: every visit and everything learnt from visits; the pages that a
 // bookmark or a keyword names stay, without their visit counts and dates.
 const Step kFirefoxHistory[] = {
-    {"moz_historyvisits", nullptr, "DELETE FROM moz_historyvisits"},
-    {"moz_historyvisits_extra", nullptr, "DELETE FROM moz_historyvisits_extra"},
-    {"moz_inputhistory", nullptr, "DELETE FROM moz_inputhistory"},
-    {"moz_places_metadata", nullptr, "DELETE FROM moz_places_metadata"},
-    {"moz_places_metadata_search_queries", nullptr, "DELETE FROM moz_places_metadata_search_queries"},
-    {"moz_previews_tombstones", nullptr, "DELETE FROM moz_previews_tombstones"},
-    {"moz_newtab_story_click", nullptr, "DELETE FROM moz_newtab_story_click"},
-    {"moz_newtab_story_impression", nullptr, "DELETE FROM moz_newtab_story_impression"},
-    {"moz_newtab_shortcuts_interaction", nullptr, "DELETE FROM moz_newtab_shortcuts_interaction"},
+    {"moz_historyvisits", nullptr, "DELETE FROM moz_historyvisits", "visits"},
+    {"moz_historyvisits_extra", nullptr, "DELETE FROM moz_historyvisits_extra", "visit details"},
+    {"moz_inputhistory", nullptr, "DELETE FROM moz_inputhistory", "address bar entries"},
+    {"moz_places_metadata", nullptr, "DELETE FROM moz_places_metadata", "page interactions"},
+    {"moz_places_metadata_search_queries", nullptr, "DELETE FROM moz_places_metadata_search_queries",
+     "search terms"},
+    {"moz_previews_tombstones", nullptr, "DELETE FROM moz_previews_tombstones", "page preview records"},
+    {"moz_newtab_story_click", nullptr, "DELETE FROM moz_newtab_story_click", "new tab activity"},
+    {"moz_newtab_story_impression", nullptr, "DELETE FROM moz_newtab_story_impression", "new tab activity"},
+    {"moz_newtab_shortcuts_interaction", nullptr, "DELETE FROM moz_newtab_shortcuts_interaction",
+     "new tab activity"},
     {"moz_places", "moz_keywords",
      "DELETE FROM moz_places WHERE id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk NOT NULL) "
-     "AND id NOT IN (SELECT place_id FROM moz_keywords WHERE place_id NOT NULL)"},
+     "AND id NOT IN (SELECT place_id FROM moz_keywords WHERE place_id NOT NULL)",
+     "pages"},
     {"moz_places", nullptr,
      "DELETE FROM moz_places WHERE id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk NOT NULL) "
-     "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'moz_keywords')"},
-    {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)"},
-    {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)"},
+     "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'moz_keywords')",
+     "pages"},
+    {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)",
+     "page details"},
+    {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)",
+     "page annotations"},
     {"moz_origins", nullptr,
-     "DELETE FROM moz_origins WHERE id NOT IN (SELECT origin_id FROM moz_places WHERE origin_id NOT NULL)"},
+     "DELETE FROM moz_origins WHERE id NOT IN (SELECT origin_id FROM moz_places WHERE origin_id NOT NULL)",
+     "sites"},
 };
 
 // Firefox: every bookmark (the built-in root folders stay), keyword and
@@ -128,41 +136,80 @@ const Step kFirefoxHistory[] = {
 const Step kFirefoxBookmarks[] = {
     {"moz_bookmarks", nullptr,
      "DELETE FROM moz_bookmarks WHERE guid NOT IN ('root________', 'menu________', "
-     "'toolbar_____', 'tags________', 'unfiled_____', 'mobile______')"},
-    {"moz_bookmarks_deleted", nullptr, "DELETE FROM moz_bookmarks_deleted"},
-    {"moz_items_annos", nullptr, "DELETE FROM moz_items_annos"},
-    {"moz_keywords", nullptr, "DELETE FROM moz_keywords"},
+     "'toolbar_____', 'tags________', 'unfiled_____', 'mobile______')",
+     "bookmarks"},
+    {"moz_bookmarks_deleted", nullptr, "DELETE FROM moz_bookmarks_deleted", "bookmark removals"},
+    {"moz_items_annos", nullptr, "DELETE FROM moz_items_annos", "bookmark annotations"},
+    {"moz_keywords", nullptr, "DELETE FROM moz_keywords", "keywords"},
     {"moz_places", "moz_historyvisits",
-     "DELETE FROM moz_places WHERE id NOT IN (SELECT place_id FROM moz_historyvisits)"},
-    {"moz_places", nullptr, "UPDATE moz_places SET foreign_count = 0 WHERE foreign_count <> 0"},
-    {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)"},
-    {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)"},
+     "DELETE FROM moz_places WHERE id NOT IN (SELECT place_id FROM moz_historyvisits)", "pages"},
+    {"moz_places", nullptr, "UPDATE moz_places SET foreign_count = 0 WHERE foreign_count <> 0", nullptr},
+    {"moz_places_extra", nullptr, "DELETE FROM moz_places_extra WHERE place_id NOT IN (SELECT id FROM moz_places)",
+     "page details"},
+    {"moz_annos", nullptr, "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT id FROM moz_places)",
+     "page annotations"},
     {"moz_origins", nullptr,
-     "DELETE FROM moz_origins WHERE id NOT IN (SELECT origin_id FROM moz_places WHERE origin_id NOT NULL)"},
+     "DELETE FROM moz_origins WHERE id NOT IN (SELECT origin_id FROM moz_places WHERE origin_id NOT NULL)",
+     "sites"},
 };
 
 // The Chromium family's form data: what was typed into forms, addresses,
 // cards and their like. Search engines, settings and the rest stay.
-const char* const kFormDataTablePrefixes[] = {
-    "autofill",          "autocomplete",       "address",           "contact_info",
-    "local_address",     "server_address",     "credit_card",       "masked_credit_card",
-    "unmasked_credit_card", "server_card",     "local_ibans",       "masked_ibans",
-    "local_stored_cvc",  "server_stored_cvc",  "virtual_card_usage_data", "payments_customer_data",
+// Each table is taken by the first prefix it begins with, and what a preview
+// calls its records.
+const struct {
+    const char* prefix;
+    const char* kind;
+} kFormDataTables[] = {
+    {"autofill", "form entries"},
+    {"autocomplete", "form entries"},
+    {"address", "addresses"},
+    {"contact_info", "addresses"},
+    {"local_address", "addresses"},
+    {"server_address", "addresses"},
+    {"credit_card", "cards"},
+    {"masked_credit_card", "cards"},
+    {"unmasked_credit_card", "cards"},
+    {"server_card", "cards"},
+    {"local_ibans", "IBANs"},
+    {"masked_ibans", "IBANs"},
+    {"local_stored_cvc", "card security codes"},
+    {"server_stored_cvc", "card security codes"},
+    {"virtual_card_usage_data", "card usage data"},
+    {"payments_customer_data", "payments data"},
 };
 
-bool IsFormDataTable(const std::string& name) {
-    for (const char* prefix : kFormDataTablePrefixes)
-        if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
-    return false;
+// What a preview calls the records of a form data table; null for a table
+// that holds no form data.
+const char* FormDataKind(const std::string& name) {
+    for (const auto& table : kFormDataTables)
+        if (name.compare(0, std::strlen(table.prefix), table.prefix) == 0) return table.kind;
+    return nullptr;
+}
+
+// The records a statement changed, added to the count of their kind (a
+// preview's; null in a run).
+void Count(sqlite3* db, const char* kind, std::vector<RecordCount>* counts) {
+    if (!counts || !kind) return;
+    const int changed = sqlite3_changes(db);
+    if (changed <= 0) return;
+    for (RecordCount& count : *counts) {
+        if (count.kind == kind) {
+            count.count += static_cast<ULONGLONG>(changed);
+            return;
+        }
+    }
+    counts->push_back({kind, static_cast<ULONGLONG>(changed)});
 }
 
 bool RunSteps(sqlite3* db, const std::vector<std::string>& tables, const Step* steps, size_t count,
-              std::string& error) {
+              std::string& error, std::vector<RecordCount>* counts) {
     for (size_t i = 0; i < count; ++i) {
         const Step& step = steps[i];
         if (!HasTable(tables, step.table)) continue;
         if (step.requires && !HasTable(tables, step.requires)) continue;
         if (!Run(db, step.sql, error)) return false;
+        Count(db, step.kind, counts);
     }
     return true;
 }
@@ -252,7 +299,8 @@ std::vector<std::string> ColumnNames(sqlite3* db, const char* table) {
 // never visited has (1 for a bookmark; 0 and below say "never shown" and
 // stay). The alternative score is dropped and both are marked for Firefox to
 // compute again from what is left. The origins' scores follow their pages.
-bool ForgetVisitScores(sqlite3* db, const std::vector<std::string>& tables, std::string& error) {
+bool ForgetVisitScores(sqlite3* db, const std::vector<std::string>& tables, std::string& error,
+                       std::vector<RecordCount>* counts) {
     if (HasTable(tables, "moz_places")) {
         const std::vector<std::string> columns = ColumnNames(db, "moz_places");
         std::string set, where;
@@ -271,6 +319,7 @@ bool ForgetVisitScores(sqlite3* db, const std::vector<std::string>& tables, std:
         if (!where.empty()) {
             const std::string sql = Format("UPDATE moz_places SET %s WHERE %s", set.c_str(), where.c_str());
             if (!Run(db, sql.c_str(), error)) return false;
+            Count(db, "visit data of kept pages", counts);
         }
     }
     if (HasTable(tables, "moz_origins") && HasTable(tables, "moz_places")) {
@@ -298,17 +347,85 @@ bool ForgetVisitScores(sqlite3* db, const std::vector<std::string>& tables, std:
     return true;
 }
 
-}  // namespace
+// The deletion itself, in the transaction: false with the problem when a
+// statement failed. A preview passes its counts.
+bool DeleteRecords(sqlite3* db, RecordSet records, std::string& problem, std::vector<RecordCount>* counts) {
+    const std::vector<std::string> tables = TableNames(db);
+    switch (records) {
+    case RecordSet::History:
+        return RunSteps(db, tables, kFirefoxHistory, sizeof kFirefoxHistory / sizeof kFirefoxHistory[0], problem,
+                        counts) &&
+               ForgetVisitScores(db, tables, problem, counts);
+    case RecordSet::Bookmarks:
+        return RunSteps(db, tables, kFirefoxBookmarks, sizeof kFirefoxBookmarks / sizeof kFirefoxBookmarks[0],
+                        problem, counts);
+    case RecordSet::FormData:
+        for (const std::string& table : tables) {
+            const char* kind = FormDataKind(table);
+            if (!kind) continue;
+            const std::string sql = Format("DELETE FROM \"%s\"", table.c_str());
+            if (!Run(db, sql.c_str(), problem)) return false;
+            Count(db, kind, counts);
+        }
+        return true;
+    }
+    return true;
+}
 
-std::string DeleteBrowserRecords(const std::string& database, RecordSet records) {
+// Whether another connection holds the lock a writer takes first (RESERVED):
+// the run's BEGIN IMMEDIATE would find the database locked.
+bool ReservedElsewhere(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    int reserved = 0;
+    return file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
+}
+
+// The preview's part from where the run starts writing: the database as the
+// read-only connection sees it (its log included) copied into memory, and the
+// run's own statements run there.
+std::string CountOnCopy(sqlite3* db, bool wal, RecordSet records, std::vector<RecordCount>& counts) {
+    // The run's first write takes the reserved lock, which another writer
+    // may hold (in write-ahead mode this connection holds the file alone).
+    if (!wal && ReservedElsewhere(db)) return Format("%s (%s)", sqlite3_errstr(SQLITE_BUSY), "BEGIN IMMEDIATE");
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database copy(raw);
+    if (opened != SQLITE_OK) return Format("SQLite cannot hold a copy of it: %s", LastError(raw).c_str());
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db, "main");
+    if (!backup) return Format("SQLite cannot copy it: %s", LastError(copy.get()).c_str());
+    const int copied = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (copied != SQLITE_DONE) return Format("SQLite cannot copy it: %s", sqlite3_errstr(copied));
+    if (!OpenUntrusted(copy.get())) return "SQLite cannot open it as untrusted data";
+
+    std::string problem;
+    if (!Run(copy.get(), "BEGIN", problem)) return problem;
+    if (!DeleteRecords(copy.get(), records, problem, &counts)) {
+        counts.clear();
+        return problem;
+    }
+    return std::string();
+}
+
+// The run and its preview go the same way up to the first write: the same
+// checks, settings and questions, so that what would keep the run from
+// deleting keeps the preview from counting, in the same words.
+std::string DeleteOrCount(const std::string& database, RecordSet records, std::vector<RecordCount>* counts) {
+    const bool preview = counts != nullptr;
     Target resolved;
     std::string problem = CheckFiles(database, resolved);
     if (!problem.empty()) return problem;
 
-    const CheckedSqliteFiles files(resolved.entry);
+    const CheckedSqliteFiles files(resolved.entry, preview);
     Database db;
-    problem = OpenChecked(resolved.entry.path, files, SQLITE_OPEN_READWRITE, db);
+    problem = OpenChecked(resolved.entry.path, files, preview ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, db);
     if (!problem.empty()) return problem;
+    // A preview's connection writes nothing back when it closes.
+    if (preview && sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+        return "SQLite cannot keep its log as it is";
 
     // Freed records are overwritten with zeros, in the file and in the log.
     if (!Run(db.get(), "PRAGMA secure_delete = ON", problem)) return Reason(files, problem);
@@ -328,29 +445,14 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
     if (!QueryText(db.get(), "PRAGMA auto_vacuum", vacuum, problem)) return Reason(files, problem);
     if (vacuum == "1") return "it gives back freed pages at once (auto_vacuum), which would leave them unoverwritten";
 
+    if (preview) {
+        problem = CountOnCopy(db.get(), wal, records, *counts);
+        return problem.empty() ? problem : Reason(files, problem);
+    }
+
     if (!Run(db.get(), "BEGIN IMMEDIATE", problem)) return Reason(files, problem);
     const int changesBefore = sqlite3_total_changes(db.get());
-    const std::vector<std::string> tables = TableNames(db.get());
-    bool done = true;
-    switch (records) {
-    case RecordSet::History:
-        done = RunSteps(db.get(), tables, kFirefoxHistory, sizeof kFirefoxHistory / sizeof kFirefoxHistory[0],
-                        problem) &&
-               ForgetVisitScores(db.get(), tables, problem);
-        break;
-    case RecordSet::Bookmarks:
-        done = RunSteps(db.get(), tables, kFirefoxBookmarks,
-                        sizeof kFirefoxBookmarks / sizeof kFirefoxBookmarks[0], problem);
-        break;
-    case RecordSet::FormData:
-        for (const std::string& table : tables) {
-            if (!IsFormDataTable(table)) continue;
-            const std::string sql = Format("DELETE FROM \"%s\"", table.c_str());
-            if (!(done = Run(db.get(), sql.c_str(), problem))) break;
-        }
-        break;
-    }
-    if (!done) {
+    if (!DeleteRecords(db.get(), records, problem, nullptr)) {
         std::string ignored;
         Run(db.get(), "ROLLBACK", ignored);
         return Reason(files, problem);
@@ -370,6 +472,17 @@ std::string DeleteBrowserRecords(const std::string& database, RecordSet records)
     const int closed = sqlite3_close(db.release());
     if (closed != SQLITE_OK) return Format("SQLite could not close it (%d)", closed);
     return std::string();
+}
+
+}  // namespace
+
+std::string DeleteBrowserRecords(const std::string& database, RecordSet records) {
+    return DeleteOrCount(database, records, nullptr);
+}
+
+std::string CountBrowserRecords(const std::string& database, RecordSet records, std::vector<RecordCount>& counts) {
+    counts.clear();
+    return DeleteOrCount(database, records, &counts);
 }
 
 std::string CheckBrowserDatabase(const std::string& database) {
@@ -404,6 +517,16 @@ const char* RecordsName(RecordSet records) {
     return "";
 }
 
+// The catalogue item whose records they are.
+const char* RecordsItem(RecordSet records) {
+    switch (records) {
+    case RecordSet::History: return BrowserTraceItem(BrowserTrace::History);
+    case RecordSet::Bookmarks: return BrowserTraceItem(BrowserTrace::Bookmarks);
+    case RecordSet::FormData: return BrowserTraceItem(BrowserTrace::FormData);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool ShredixApp::ShredixBrowserRecords() {
@@ -413,7 +536,17 @@ bool ShredixApp::ShredixBrowserRecords() {
         ReportProgress(doneItems, job.database);
         std::string problem;
         try {
-            problem = DeleteBrowserRecords(job.database, job.records);
+            if (Previewing()) {
+                // The records are counted; the companions below go to the
+                // engine, which reports them.
+                preview->Report(PreviewKind::Group, RecordsItem(job.records));
+                std::vector<RecordCount> counts;
+                problem = CountBrowserRecords(job.database, job.records, counts);
+                for (const RecordCount& count : counts)
+                    preview->Report(PreviewKind::Records, job.database, count.count, count.kind);
+            } else {
+                problem = DeleteBrowserRecords(job.database, job.records);
+            }
         } catch (...) {
             problem = "Unknown exception from ShredixApp::ShredixBrowserRecords()";
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Format.h"
+#include "common/Kernel32Function.h"
 #include "common/Owners.h"
 
 namespace {
@@ -16,9 +17,32 @@ const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 struct CheckedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    HANDLE handle;       // the system layer's handle
+    bool readOnly;       // opened for reading only
+    bool heldAlone;      // read-only: the exclusive lock taken here is held
 };
 
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<CheckedFile*>(file)->real; }
+CheckedFile* Checked(sqlite3_file* file) { return reinterpret_cast<CheckedFile*>(file); }
+sqlite3_file* Real(sqlite3_file* file) { return Checked(file)->real; }
+
+// The lock bytes of SQLite's Windows layer in a database file (the NT
+// family's way: the shared range is locked shared by readers and exclusively
+// by the connection that writes or holds the file alone).
+const DWORD kPendingByte = 0x40000000;
+const DWORD kSharedFirst = kPendingByte + 2;
+const DWORD kSharedSize = 510;
+
+// The shared range, locked shared or exclusively; false when another
+// connection's lock is in the way (or the system has no such lock).
+bool LockSharedRange(HANDLE handle, bool exclusive) {
+    using LockFileExFn = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED);
+    const auto lockFileEx = Kernel32Function<LockFileExFn>("LockFileEx");
+    if (!lockFileEx) return false;
+    OVERLAPPED at = {};
+    at.Offset = kSharedFirst;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return lockFileEx(handle, flags, 0, kSharedSize, 0, &at) != FALSE;
+}
 
 int Close(sqlite3_file* file) {
     sqlite3_file* real = Real(file);
@@ -37,8 +61,34 @@ int Sync(sqlite3_file* file, int flags) { return Real(file)->pMethods->xSync(Rea
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
     return Real(file)->pMethods->xFileSize(Real(file), size);
 }
-int Lock(sqlite3_file* file, int level) { return Real(file)->pMethods->xLock(Real(file), level); }
-int Unlock(sqlite3_file* file, int level) { return Real(file)->pMethods->xUnlock(Real(file), level); }
+// Read-only, the system's layer refuses every lock a writer takes. The one a
+// connection takes to hold the file alone (which keeps a write-ahead log's
+// index in its memory) is taken here, on the same bytes, from the shared
+// lock the system's layer holds: another program's connection keeps it from
+// being taken, as it keeps the run's.
+int Lock(sqlite3_file* file, int level) {
+    CheckedFile* checked = Checked(file);
+    if (!checked->readOnly || level != SQLITE_LOCK_EXCLUSIVE)
+        return checked->real->pMethods->xLock(checked->real, level);
+    if (checked->heldAlone) return SQLITE_OK;
+    UnlockFile(checked->handle, kSharedFirst, 0, kSharedSize, 0);
+    if (LockSharedRange(checked->handle, true)) {
+        checked->heldAlone = true;
+        return SQLITE_OK;
+    }
+    LockSharedRange(checked->handle, false);
+    return SQLITE_BUSY;
+}
+int Unlock(sqlite3_file* file, int level) {
+    CheckedFile* checked = Checked(file);
+    if (checked->heldAlone) {
+        // Back to the shared lock the system's layer holds, then as it says.
+        UnlockFile(checked->handle, kSharedFirst, 0, kSharedSize, 0);
+        LockSharedRange(checked->handle, false);
+        checked->heldAlone = false;
+    }
+    return checked->real->pMethods->xUnlock(checked->real, level);
+}
 int CheckReservedLock(sqlite3_file* file, int* result) {
     return Real(file)->pMethods->xCheckReservedLock(Real(file), result);
 }
@@ -49,6 +99,38 @@ int SectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Re
 int DeviceCharacteristics(sqlite3_file* file) {
     return Real(file)->pMethods->xDeviceCharacteristics(Real(file));
 }
+
+// A write-ahead log that is not there, as a read-only layer gives it: empty,
+// and no file behind it.
+int AbsentClose(sqlite3_file*) { return SQLITE_OK; }
+int AbsentRead(sqlite3_file*, void* buffer, int amount, sqlite3_int64) {
+    std::memset(buffer, 0, static_cast<size_t>(amount));
+    return SQLITE_IOERR_SHORT_READ;
+}
+int AbsentWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int AbsentTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int AbsentSync(sqlite3_file*, int) { return SQLITE_OK; }
+int AbsentFileSize(sqlite3_file*, sqlite3_int64* size) {
+    *size = 0;
+    return SQLITE_OK;
+}
+int AbsentLock(sqlite3_file*, int) { return SQLITE_OK; }
+int AbsentCheckReservedLock(sqlite3_file*, int* result) {
+    *result = 0;
+    return SQLITE_OK;
+}
+int AbsentFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int AbsentSectorSize(sqlite3_file*) { return 4096; }
+int AbsentDeviceCharacteristics(sqlite3_file*) { return 0; }
+
+const sqlite3_io_methods kAbsentLogMethods = {
+    1,                AbsentClose,     AbsentRead,      AbsentWrite,
+    AbsentTruncate,   AbsentSync,      AbsentFileSize,  AbsentLock,
+    AbsentLock,       AbsentCheckReservedLock,          AbsentFileControl,
+    AbsentSectorSize, AbsentDeviceCharacteristics,
+    nullptr,          nullptr,         nullptr,         nullptr,
+    nullptr,          nullptr,
+};
 
 // Version 1: no shared-memory index (its file would be opened unchecked) and
 // no memory mapping.
@@ -95,6 +177,18 @@ std::wstring WideFromUtf8(const char* text) {
     std::vector<wchar_t> wide(static_cast<size_t>(size));
     MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
     return std::wstring(wide.data());
+}
+
+// Whether the folder holds an entry of that name, a link that leads
+// nowhere included.
+bool NameTaken(const std::wstring& name) {
+    if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // Opened as itself, a link is there wherever it leads.
+    const sx::UniqueFile entry(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (entry) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 bool EndsWith(const std::string& text, const char* tail) {
@@ -151,7 +245,8 @@ sqlite3_vfs* System(sqlite3_vfs* vfs) { return static_cast<CheckedSqliteFiles*>(
 
 }  // namespace
 
-CheckedSqliteFiles::CheckedSqliteFiles(const ExactEntry& database) : database_(database) {
+CheckedSqliteFiles::CheckedSqliteFiles(const ExactEntry& database, bool readOnly)
+    : database_(database), readOnly_(readOnly) {
     system_ = sqlite3_vfs_find(nullptr);
     std::memset(&vfs_, 0, sizeof vfs_);
     if (!system_) return;
@@ -206,18 +301,34 @@ int CheckedSqliteFiles::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_fi
     CheckedSqliteFiles* self = static_cast<CheckedSqliteFiles*>(vfs->pAppData);
     CheckedFile* checked = reinterpret_cast<CheckedFile*>(file);
     checked->base.pMethods = nullptr;
+    checked->real = nullptr;
+    checked->handle = INVALID_HANDLE_VALUE;
+    checked->readOnly = self->readOnly_;
+    checked->heldAlone = false;
     ExactEntry expected;
     if (!name || !self->Expected(flags, expected)) {
         self->Refuse(Format("SQLite asked for a file of its own (%s), which this run does not give out",
                             name ? name : "a temporary file"));
         return SQLITE_CANTOPEN;
     }
+    if (self->readOnly_) {
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        if ((flags & SQLITE_OPEN_WAL) && !NameTaken(WideFromUtf8(name))) {
+            // Where the run would make the log, an empty one stands in.
+            checked->base.pMethods = &kAbsentLogMethods;
+            if (outFlags) *outFlags = flags;
+            return SQLITE_OK;
+        }
+    }
     // A log or journal that is not there yet is made here, as a file of its
     // own name that did not exist (a name that is a link leading nowhere
     // counts as taken): opening it "always" would make the file a dangling
-    // link leads to, wherever that is. From then on it is only opened.
-    const bool create = (flags & SQLITE_OPEN_CREATE) != 0;
-    if (create) {
+    // link leads to, wherever that is. From then on it is only opened. A
+    // read-only layer makes nothing, but a log of a name that is taken and
+    // does not open fails in the same words.
+    const bool create =
+        (flags & SQLITE_OPEN_CREATE) != 0 || (self->readOnly_ && (flags & SQLITE_OPEN_WAL) != 0);
+    if (create && !self->readOnly_) {
         const std::wstring wide = WideFromUtf8(name);
         sx::UniqueFile made(CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -246,6 +357,7 @@ int CheckedSqliteFiles::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_fi
         return SQLITE_CANTOPEN;
     }
     checked->real = real;
+    checked->handle = handle;
     checked->base.pMethods = &kCheckedMethods;
     return SQLITE_OK;
 }
@@ -253,6 +365,8 @@ int CheckedSqliteFiles::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_fi
 // SQLite removes a log or a journal by name: only the entry itself.
 int CheckedSqliteFiles::Delete(sqlite3_vfs* vfs, const char* name, int syncDir) {
     CheckedSqliteFiles* self = static_cast<CheckedSqliteFiles*>(vfs->pAppData);
+    // Read-only, SQLite goes on as the run would once the file was gone.
+    if (self->readOnly_) return SQLITE_OK;
     const std::string text = name ? name : "";
     ExactEntry expected;
     if (EndsWith(text, "-wal")) {

@@ -13,6 +13,11 @@
 // with PRAGMA locking_mode = EXCLUSIVE before its first read, which keeps that
 // index in memory; without it SQLite refuses to open the log. Temporary files
 // are refused: SQLite is built to keep them in memory.
+//
+// Read-only, the layer opens every file for reading only and makes none: a
+// write-ahead log that is not there (SQLite would make it) is given as an
+// empty log of no file, and a removal SQLite asks for is taken as done
+// without removing anything (the run would remove it).
 #pragma once
 
 #include <windows.h>
@@ -40,7 +45,7 @@ ExactEntry Companion(const ExactEntry& database, const char* suffix);
 // closed before it goes.
 class CheckedSqliteFiles {
 public:
-    explicit CheckedSqliteFiles(const ExactEntry& database);
+    explicit CheckedSqliteFiles(const ExactEntry& database, bool readOnly = false);
     ~CheckedSqliteFiles();
     CheckedSqliteFiles(const CheckedSqliteFiles&) = delete;
     CheckedSqliteFiles& operator=(const CheckedSqliteFiles&) = delete;
@@ -63,6 +68,7 @@ private:
     void Refuse(const std::string& why);
 
     ExactEntry database_;
+    bool readOnly_ = false;
     sqlite3_vfs* system_ = nullptr;
     sqlite3_vfs vfs_;
     std::string name_;

@@ -2,10 +2,12 @@
 // user's hive beside the older ones, each removed with the item whose trace it
 // is. The 9x family has none of them and is left as it was. Every key goes
 // through DeleteKeyTree, which removes a link key as a link; each place found
-// and removed is named in the log.
+// and removed is named in the log. A preview logs the same lines for what
+// it finds would be removed, and reports the keys.
 #include "shredix/app/ShredixApp.h"
 
 #include "common/Format.h"
+#include "shredix/cleaners/RegistryPreview.h"
 #include "shredix/engine/Platform.h"
 
 namespace {
@@ -68,19 +70,28 @@ bool ShredixApp::ClearExplorerLists() {
     bool allRemoved = true;
     try {
         if (IsNotNtPlatform()) return true;
+        const char* group = nullptr;
         for (const ListPlace& place : kPlaces) {
             if (!(config.*place.flag) || !KeyPresent(place.key)) continue;
+            // A preview names the item before the keys of its first place.
+            if (Previewing() && place.item != group) {
+                group = place.item;
+                preview->Report(PreviewKind::Group, group);
+            }
             const std::string where =
                 Format("Explorer's trace for \"%s\": HKEY_CURRENT_USER\\%s", place.item, place.key);
             if (place.reach == Reach::WholeKey) {
-                const LONG status = config.DeleteKeyTree(HKEY_CURRENT_USER, place.key);
+                const LONG status = Previewing() ? PreviewKeyTree(*preview, config, HKEY_CURRENT_USER, place.key)
+                                                 : config.DeleteKeyTree(HKEY_CURRENT_USER, place.key);
                 if (status != ERROR_SUCCESS) allRemoved = false;
                 XLog::Write(status == ERROR_SUCCESS
                                 ? Format("%s is removed.", where.c_str())
                                 : Format("%s could not be removed. Error Code: %ld", where.c_str(),
                                          static_cast<long>(status)));
             } else {
-                const int removed = config.DeleteNumberedSubkeys(HKEY_CURRENT_USER, place.key);
+                const int removed = Previewing()
+                                        ? PreviewNumberedSubkeys(*preview, config, HKEY_CURRENT_USER, place.key)
+                                        : config.DeleteNumberedSubkeys(HKEY_CURRENT_USER, place.key);
                 if (removed == 0) continue;
                 if (removed < 0) allRemoved = false;
                 XLog::Write(removed > 0 ? Format("%s: folder views removed: %d; the settings for all "

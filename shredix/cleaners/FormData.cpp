@@ -2,11 +2,13 @@
 // AutoComplete data that the Protected Storage provider keeps in the
 // registry. On NT the provider's keys are locked to the system; the cleaner
 // opens them for the user, deletes the data and puts the user key's own
-// rules back. Failures are silent.
+// rules back. Failures are silent. A preview changes no rules: it reports
+// the keys that would go.
 #include "shredix/app/ShredixApp.h"
 
 #include "common/Format.h"
 #include "shredix/cleaners/KeySecurity.h"
+#include "shredix/cleaners/RegistryPreview.h"
 #include "shredix/engine/Platform.h"
 
 namespace {
@@ -16,16 +18,20 @@ const char kProviderKey[] = "Software\\Microsoft\\Protected Storage System Provi
 const char kFormDataType[] = "e161255a-37c3-11d2-bcaa-00c04fd929db";
 
 // The 9x family keeps the data under the machine key, per user name.
-void DeleteFormData9x(ShredixConfig& config) {
+void DeleteFormData9x(ShredixConfig& config, PreviewSink* preview) {
     char user[260] = "";
     DWORD size = sizeof user;
     // Without a name the path would name the provider's own Data key.
     if (!GetUserNameA(user, &size) || user[0] == '\0') return;
     const std::string formData = Format("%s\\%s\\Data\\%s", kProviderKey, user, kFormDataType);
+    if (preview) {
+        PreviewKeyTree(*preview, config, HKEY_LOCAL_MACHINE, formData);
+        return;
+    }
     config.DeleteKeyTree(HKEY_LOCAL_MACHINE, formData.c_str());
 }
 
-void DeleteFormDataNt(ShredixConfig& config) {
+void DeleteFormDataNt(ShredixConfig& config, PreviewSink* preview) {
     sx::UniqueHeapBlock sid;
     if (!GetCurrentUserSid(sid)) return;
     std::string sidText;
@@ -33,6 +39,12 @@ void DeleteFormDataNt(ShredixConfig& config) {
     const std::string userKey = Format("%s\\%s", kProviderKey, sidText.c_str());
     const std::string dataKey = userKey + "\\Data";
     const std::string formDataKey = dataKey + "\\" + kFormDataType;
+    // No rules are changed in a preview: the tree goes where the user may
+    // change its rules.
+    if (preview) {
+        PreviewUnlockedKeyTree(*preview, HKEY_CURRENT_USER, formDataKey);
+        return;
+    }
 
     // The user key's own rules come back on every way out; the data key
     // keeps the granting rules.
@@ -57,11 +69,16 @@ void DeleteFormDataNt(ShredixConfig& config) {
 bool ShredixApp::ClearAutoComplete() {
     try {
         if (!config.cleanAutoComplete) return true;
-        config.DeleteKeyTree(HKEY_CURRENT_USER, kIntelliFormsKey);
+        if (Previewing()) {
+            preview->Report(PreviewKind::Group, "My Auto-Complete History");
+            PreviewKeyTree(*preview, config, HKEY_CURRENT_USER, kIntelliFormsKey);
+        } else {
+            config.DeleteKeyTree(HKEY_CURRENT_USER, kIntelliFormsKey);
+        }
         if (IsNotNtPlatform())
-            DeleteFormData9x(config);
+            DeleteFormData9x(config, preview);
         else
-            DeleteFormDataNt(config);
+            DeleteFormDataNt(config, preview);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearAutoComplete()");
         return false;

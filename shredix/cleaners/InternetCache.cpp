@@ -1,6 +1,7 @@
 // Internet Explorer's cache index: the entries of the selected kinds deleted
 // through WinINet, then the index files of the kinds that kept entries handed
-// to the removal at the next restart.
+// to the removal at the next restart. A preview walks the same index without
+// deleting and reports the entries and the index files instead.
 #include "shredix/app/ShredixApp.h"
 
 #include <wininet.h>
@@ -105,9 +106,47 @@ DWORD JudgedType(DWORD type) {
     return type;
 }
 
+// The item each kind of entry belongs to, in the order a preview names them
+// ("My History" after the history store, which names it).
+const struct {
+    DWORD kinds;
+    const char* item;
+} kEntryItems[] = {
+    {URLHISTORY_CACHE_ENTRY, "My History"},
+    {NORMAL_CACHE_ENTRY | STICKY_CACHE_ENTRY, "My Temporary Internet Files"},
+    {COOKIE_CACHE_ENTRY, "My Cookies"},
+};
+
+// Whether the cleaner deletes an entry of this type (as WinINet gives it).
+bool SelectedEntry(DWORD type, DWORD kinds) { return (JudgedType(type) & kinds) != 0; }
+
 void LogWalkFailure(CacheWalkEnd end, DWORD error) {
     if (end == CacheWalkEnd::FirstFailed) XLog::WriteError("::FindFirstUrlCacheEntry() failed", error);
     if (end == CacheWalkEnd::NextFailed) XLog::WriteError("::FindNextUrlCacheEntry() failed", error);
+}
+
+// ShredixClearCaches in a preview: the same walk, which deletes nothing; the
+// entries the run would delete are reported under their items, the history
+// store's with its own, and its log lines come in the run's order.
+bool PreviewCacheEntries(ShredixApp& app, const UrlCacheLibrary& wininet, DWORD kinds) {
+    std::vector<std::string> found[std::size(kEntryItems)];
+    DWORD error = 0;
+    const CacheWalkEnd end = WalkUrlCache(wininet, error, [&](INTERNET_CACHE_ENTRY_INFOA* entry) {
+        const DWORD judged = JudgedType(entry->CacheEntryType) & kinds;
+        for (size_t i = 0; i < std::size(kEntryItems); ++i) {
+            if (!(judged & kEntryItems[i].kinds)) continue;
+            found[i].push_back(entry->lpszSourceUrlName ? entry->lpszSourceUrlName : "");
+            break;
+        }
+    });
+    if (app.config.cleanHistory && !app.ClearHistoryStore()) app.CountNotDone();
+    for (size_t i = 0; i < std::size(kEntryItems); ++i) {
+        if (!(kinds & kEntryItems[i].kinds)) continue;
+        if (kEntryItems[i].kinds != URLHISTORY_CACHE_ENTRY) app.preview->Report(PreviewKind::Group, kEntryItems[i].item);
+        for (const std::string& url : found[i]) app.preview->Report(PreviewKind::CacheEntry, url);
+    }
+    LogWalkFailure(end, error);
+    return end == CacheWalkEnd::Empty || end == CacheWalkEnd::Completed;
 }
 
 // Index files of each group, below the group's folder.
@@ -120,6 +159,18 @@ const char* const kCacheIndexFiles[] = {"\\index.dat",  "\\mm2048.dat", "\\mm256
 const char* const kCookieIndexFiles[] = {"\\index.dat", "\\mm2048.dat", "\\mm256.dat"};
 // The cache's numbered subfolders: "Cache" and the characters from '1' on.
 const int kCacheSubfolders = 20;
+
+// How a preview marks the index files: the system removes them at the next
+// restart, without their being overwritten.
+const char kAtRestart[] = "removed at the next restart";
+
+// The size of a file in bytes (0 when it cannot be read).
+ULONGLONG FileSize(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    const sx::UniqueFind find(FindFirstFileA(path.c_str(), &data));
+    if (!find) return 0;
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 }  // namespace
 
@@ -140,12 +191,13 @@ bool ShredixApp::ShredixClearCaches() {
             XLog::Write("WININET.DLL can not be loaded. Internet Explorer's cache entries are not deleted.");
             return false;
         }
+        const DWORD kinds = CacheEntryKinds(config);
+        DWORD error = 0;
+        if (Previewing()) return PreviewCacheEntries(*this, wininet, kinds);
         // The history store is an item of its own: its failure is counted
         // here, the cache's by the caller.
         if (config.cleanHistory && !ClearHistoryStore()) CountNotDone();
 
-        const DWORD kinds = CacheEntryKinds(config);
-        DWORD error = 0;
         const CacheWalkEnd end = WalkUrlCache(wininet, error, [&](INTERNET_CACHE_ENTRY_INFOA* entry) {
             DeleteCacheEntry(entry, kinds, wininet.deleteEntry);
         });
@@ -167,8 +219,13 @@ bool ShredixApp::ShredixCheckCaches() {
         if (wininet.Load()) {
             const DWORD kinds = CacheEntryKinds(config);
             DWORD error = 0;
-            const CacheWalkEnd end = WalkUrlCache(wininet, error, [&](INTERNET_CACHE_ENTRY_INFOA* entry) {
+            // A preview finds the cache as it is before the run: it looks at
+            // the entries the run's deletion would leave.
+            bool kept = false;
+            CacheWalkEnd end = WalkUrlCache(wininet, error, [&](INTERNET_CACHE_ENTRY_INFOA* entry) {
                 const DWORD type = entry->CacheEntryType;
+                if (Previewing() && SelectedEntry(type, kinds)) return;
+                kept = true;
                 if (type & COOKIE_CACHE_ENTRY)
                     cookieSeen = true;
                 else if (type & URLHISTORY_CACHE_ENTRY)
@@ -176,6 +233,7 @@ bool ShredixApp::ShredixCheckCaches() {
                 else if (type & kinds)
                     otherSeen = true;
             });
+            if (end == CacheWalkEnd::Completed && !kept) end = CacheWalkEnd::Empty;
             // Nothing is left in an empty cache, so nothing needs the restart.
             if (end == CacheWalkEnd::Empty) return true;
             completed = end == CacheWalkEnd::Completed;
@@ -193,10 +251,21 @@ bool ShredixApp::ShredixCheckCaches() {
             if (folder.empty()) return;
             for (size_t i = 0; i < count; ++i) AddRestartDelete(folder + files[i]);
         };
+        // A preview reports each group's files that the list gained, under its item.
+        auto report = [this](const char* item, size_t from) {
+            if (!Previewing() || from == restartDeletes.size()) return;
+            preview->Report(PreviewKind::Group, item);
+            for (size_t i = from; i < restartDeletes.size(); ++i)
+                preview->Report(PreviewKind::File, restartDeletes[i], FileSize(restartDeletes[i]),
+                                kAtRestart);
+        };
         if (config.cleanHistory && (historySeen || !completed)) {
+            const size_t from = restartDeletes.size();
             schedule(config.GetHistoryFolder(), kHistoryIndexFiles, std::size(kHistoryIndexFiles));
+            report("My History", from);
         }
         if (config.cleanTempInternetFiles && (otherSeen || !completed)) {
+            const size_t from = restartDeletes.size();
             const std::string folder = config.GetTempInternetFilesFolder();
             schedule(folder, kCacheIndexFiles, std::size(kCacheIndexFiles));
             for (int i = 0; i < kCacheSubfolders && !folder.empty(); ++i) {
@@ -204,9 +273,12 @@ bool ShredixApp::ShredixCheckCaches() {
                 AddRestartDelete(Format("%s\\Cache%c\\mm256.dat", folder.c_str(), digit));
                 AddRestartDelete(Format("%s\\Cache%c\\mm2048.dat", folder.c_str(), digit));
             }
+            report("My Temporary Internet Files", from);
         }
         if (config.cleanCookies && (cookieSeen || !completed)) {
+            const size_t from = restartDeletes.size();
             schedule(config.GetCookiesFolder(), kCookieIndexFiles, std::size(kCookieIndexFiles));
+            report("My Cookies", from);
         }
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ShredixCheckCaches()");

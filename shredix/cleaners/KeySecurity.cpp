@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/Format.h"
+#include "shredix/engine/Platform.h"
 
 namespace {
 
@@ -119,4 +120,47 @@ bool ApplyKeySecurity(HKEY root, const char* subkey, PSECURITY_DESCRIPTOR descri
         ApplyKeySecurity(root, path.c_str(), descriptor, true);
     }
     return true;
+}
+
+bool KeyGrants(HKEY root, const char* subkey, bool asLink, DWORD access) {
+    sx::UniqueKey key;
+    // The 9x family keeps no rules: a key that opens grants everything.
+    if (IsNotNtPlatform()) return RegOpenKeyExA(root, subkey, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    if (RegOpenKeyExA(root, subkey, asLink ? REG_OPTION_OPEN_LINK : 0, READ_CONTROL, key.put()) != ERROR_SUCCESS)
+        return false;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    if (RegGetKeySecurity(key.get(), parts, nullptr, &size) != ERROR_INSUFFICIENT_BUFFER) return false;
+    sx::UniqueHeapBlock descriptor(HeapBlock(size));
+    if (!descriptor || RegGetKeySecurity(key.get(), parts, descriptor.get(), &size) != ERROR_SUCCESS)
+        return false;
+
+    // The NT family's check, bound at run time (the 9x family has no rules).
+    using DuplicateTokenFn = BOOL(WINAPI*)(HANDLE, SECURITY_IMPERSONATION_LEVEL, PHANDLE);
+    using AccessCheckFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, HANDLE, DWORD, PGENERIC_MAPPING, PPRIVILEGE_SET,
+                                        LPDWORD, LPDWORD, LPBOOL);
+    const HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    const auto duplicateToken = advapi ? reinterpret_cast<DuplicateTokenFn>(reinterpret_cast<void*>(
+                                             GetProcAddress(advapi, "DuplicateToken")))
+                                       : nullptr;
+    const auto accessCheck = advapi ? reinterpret_cast<AccessCheckFn>(reinterpret_cast<void*>(
+                                          GetProcAddress(advapi, "AccessCheck")))
+                                    : nullptr;
+    if (!duplicateToken || !accessCheck) return false;
+    // The check asks for a token of the kind a server impersonates.
+    sx::UniqueHandle process, token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, process.put()) ||
+        !duplicateToken(process.get(), SecurityImpersonation, token.put()))
+        return false;
+    // `access` names specific rights only: the mapping of generic ones is the keys'.
+    GENERIC_MAPPING mapping = {KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+    PRIVILEGE_SET privileges;
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!accessCheck(descriptor.get(), token.get(), access, &mapping, &privileges, &privilegesSize, &granted,
+                     &allowed))
+        return false;
+    return allowed != FALSE && (granted & access) == access;
 }

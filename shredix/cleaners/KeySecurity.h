@@ -30,3 +30,11 @@ bool BuildUserSystemDescriptor(PSID userSid, SECURITY_DESCRIPTOR& descriptor, sx
 // every key below it (a key gets the rules before its subkeys are opened).
 // Symbolic link keys are not followed. False when the path is missing or the key itself cannot be changed or read.
 bool ApplyKeySecurity(HKEY root, const char* subkey, PSECURITY_DESCRIPTOR descriptor, bool wholeSubtree);
+
+// Whether the key's rules (those of the link itself when `asLink`) grant the
+// current user `access` (specific rights: KEY_ALL_ACCESS, DELETE, WRITE_DAC,
+// ...), the owner's implicit rights included. Only the rules are read
+// (READ_CONTROL): false when the key is missing, its rules cannot be read or
+// the system cannot check them. On the 9x family, which keeps no rules,
+// every key that opens grants everything.
+bool KeyGrants(HKEY root, const char* subkey, bool asLink, DWORD access);

@@ -1,7 +1,8 @@
 // The Recycle Bin cleaner: every item located where it is really stored and
 // destroyed there with its record of where it came from, then the Recycle Bin
 // emptied by the shell, unless a link left in it would lead the emptying
-// outside the bin.
+// outside the bin. A preview goes the same way through the engine's preview
+// and the sweep's, and empties nothing.
 #include "shredix/app/ShredixApp.h"
 
 #include <shellapi.h>
@@ -287,6 +288,7 @@ bool ShredixApp::ShredixRecycleBin() {
         // done: its log line comes before the summary that counts it.
         BeginOperation(kModeDeleting, "Shredix Recycle Bin cleaning");
         begun = true;
+        if (Previewing()) preview->Report(PreviewKind::Group, "My Recycle Bin");
         auto notCleaned = [this] {
             CountNotDone();
             EndOperation(false, nullptr);
@@ -406,12 +408,17 @@ bool ShredixApp::ShredixRecycleBin() {
                     XLog::Write("The Recycle Bin is emptied: what is left of the items that were "
                                 "not destroyed is removed without being overwritten.");
                 }
-                emptyRecycleBin(nullptr, nullptr, kQuietly);
+                // A preview asks the shell for nothing: every item left
+                // would go, which frees the indexes all the same.
+                if (Previewing())
+                    sweep.NoteEmptied();
+                else
+                    emptyRecycleBin(nullptr, nullptr, kQuietly);
                 sweep.DestroyEmptiedIndexes();
             }
         }
         sweep.SettleIndexes();
-        SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, binList, nullptr);
+        if (!Previewing()) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, binList, nullptr);
         // Each item counts once: processed when it was overwritten with its record.
         SetTotal(count);
         doneItems = count;

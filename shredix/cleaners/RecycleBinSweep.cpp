@@ -1,5 +1,11 @@
 #include "shredix/cleaners/RecycleBinSweep.h"
 
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <vector>
+
 #include "common/Format.h"
 #include "common/Owners.h"
 #include "shredix/app/ShredixApp.h"
@@ -49,20 +55,29 @@ bool HoldsLinkAt(const std::string& path, int level) {
     return false;
 }
 
-// The folder holds nothing but the bin's own bookkeeping: its index (INFO2,
-// or INFO on the first systems) and desktop.ini.
-bool HoldsOnlyBookkeeping(const std::string& folder) {
-    WIN32_FIND_DATAA entry;
-    sx::UniqueFind find(FindFirstFileA((WithSeparator(folder) + "*").c_str(), &entry));
-    if (!find) return false;
-    do {
-        if (IsDotEntry(entry.cFileName)) continue;
-        if (_stricmp(entry.cFileName, "INFO2") != 0 && _stricmp(entry.cFileName, "INFO") != 0 &&
-            _stricmp(entry.cFileName, "desktop.ini") != 0) {
-            return false;
-        }
-    } while (FindNextFileA(find.get(), &entry));
-    return true;
+bool IsBookkeeping(const char* name) {
+    return _stricmp(name, "INFO2") == 0 || _stricmp(name, "INFO") == 0 || _stricmp(name, "desktop.ini") == 0;
+}
+
+// A link that the platform would let go by itself: opened as the link (for
+// reading its attributes only), its link data can be read back, and it
+// names another place. What removing it takes is not tried.
+bool LinkGoesByItself(const std::string& path) {
+    sx::UniqueFile link(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!link) return false;
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &got, nullptr) ||
+        got < sizeof(DWORD)) {
+        return false;
+    }
+    DWORD tag = 0;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    // The tag's bit for a name that stands for another place.
+    return (tag & 0x20000000) != 0;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -80,8 +95,51 @@ RecycleBinSweep::RecycleBinSweep(ShredixApp& app) : app_(app), failedBefore_(app
 bool RecycleBinSweep::DestroyPath(const std::string& path) {
     app_.progressUpdates = false;
     auto updatesOn = sx::MakeScopeExit([this] { app_.progressUpdates = true; });
+    const int failedBefore = app_.failedItems;
     app_.DestroyItem(path, app_.config.passes, true);
-    return !Shredix::PathExists(path);
+    if (!app_.Previewing()) return !Shredix::PathExists(path);
+    if (app_.failedItems != failedBefore) return false;
+    gone_.insert(path);
+    return true;
+}
+
+bool RecycleBinSweep::Present(const std::string& path) const {
+    if (!Shredix::PathExists(path)) return false;
+    if (!app_.Previewing()) return true;
+    // Gone itself, or inside a folder that is gone.
+    for (const std::string& gone : gone_) {
+        if (path.size() >= gone.size() && _strnicmp(path.c_str(), gone.c_str(), gone.size()) == 0 &&
+            (path.size() == gone.size() || path[gone.size()] == '\\' || path[gone.size()] == '/'))
+            return false;
+    }
+    return true;
+}
+
+bool RecycleBinSweep::HoldsOnlyBookkeeping(const std::string& folder) const {
+    // The shell's emptying leaves the bin's folders with their bookkeeping.
+    if (app_.Previewing() && emptied_) return Shredix::PathExists(folder);
+    const std::string prefix = WithSeparator(folder);
+    WIN32_FIND_DATAA entry;
+    sx::UniqueFind find(FindFirstFileA((prefix + "*").c_str(), &entry));
+    if (!find) return false;
+    do {
+        if (IsDotEntry(entry.cFileName) || IsBookkeeping(entry.cFileName)) continue;
+        if (Present(prefix + entry.cFileName)) return false;
+    } while (FindNextFileA(find.get(), &entry));
+    return true;
+}
+
+void RecycleBinSweep::DisposeOfLink(const std::string& path) {
+    if (!app_.Previewing()) {
+        app_.DisposeOfLink(path);
+        return;
+    }
+    if (LinkGoesByItself(path)) {
+        app_.preview->Report(PreviewKind::Link, path);
+        gone_.insert(path);
+        return;
+    }
+    app_.NoteLinkLeft(path, LinkTarget(path));
 }
 
 void RecycleBinSweep::CountFailed(const std::string& line) {
@@ -107,12 +165,12 @@ bool RecycleBinSweep::Destroy(const std::string& shown, const StoredItem& stored
     if (link) {
         // Removed only where the platform can take the link alone; its
         // target is never opened for writing.
-        app_.DisposeOfLink(stored.item);
+        DisposeOfLink(stored.item);
     } else {
         const int failuresBefore = app_.failedItems;
         overwritten = DestroyPath(stored.item) && app_.failedItems == failuresBefore;
     }
-    const bool gone = !Shredix::PathExists(stored.item);
+    const bool gone = !Present(stored.item);
     if (!gone) left_.push_back(stored.item);
     // A record is kept as long as its item is in the bin: without it, the
     // bin would no longer show the item.
@@ -155,7 +213,7 @@ void RecycleBinSweep::DestroyEmptiedIndexes() {
     const int total = app_.totalItems;
     for (const auto& index : indexes_) {
         const std::string folder = FolderOf(index.first);
-        if (!Shredix::PathExists(index.first) && !Shredix::PathExists(folder + "INFO")) continue;
+        if (!Present(index.first) && !Present(folder + "INFO")) continue;
         if (!HoldsOnlyBookkeeping(folder)) continue;
         DestroyPath(index.first);
         DestroyPath(folder + "INFO");
@@ -168,8 +226,7 @@ void RecycleBinSweep::DestroyEmptiedIndexes() {
 void RecycleBinSweep::SettleIndexes() {
     for (const auto& index : indexes_) {
         const std::string folder = FolderOf(index.first);
-        if (index.second == 0 ||
-            (!Shredix::PathExists(index.first) && !Shredix::PathExists(folder + "INFO"))) {
+        if (index.second == 0 || (!Present(index.first) && !Present(folder + "INFO"))) {
             continue;
         }
         failed_ += index.second;

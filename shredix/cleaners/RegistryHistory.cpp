@@ -2,8 +2,12 @@
 // user's registry hive. Failures are silent: a missing list is nothing to do.
 #include "shredix/app/ShredixApp.h"
 
+#include <initializer_list>
+
 #include "common/Format.h"
+#include "shredix/cleaners/KeySecurity.h"
 #include "shredix/cleaners/NumberedValues.h"
+#include "shredix/cleaners/RegistryPreview.h"
 
 namespace {
 
@@ -12,27 +16,63 @@ const char kExplorerKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explo
 const char kSearchBarKey[] =
     "Software\\Microsoft\\Internet Explorer\\Explorer Bars\\{C4EE31F3-4768-11D2-BE5C-00A0C9A83DA1}";
 
+// The names DeleteNumberedValues takes from the open key, in order, each
+// handed to `take`.
+template <typename Take>
+void ForNumberedValues(HKEY key, const char* nameFormat, int first, Take take) {
+    for (int n = first;; ++n) {
+        const std::string name = Format(nameFormat, n);
+        BYTE data[255];
+        DWORD size = sizeof data;
+        if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, data, &size) != ERROR_SUCCESS) break;
+        take(name);
+    }
+}
+
+// The list keys of one item, each with everything below it; in a preview
+// the item and the keys that would go are reported instead.
+void RemoveKeyTrees(ShredixApp& app, const char* item, std::initializer_list<std::string> keys) {
+    if (app.Previewing()) {
+        app.preview->Report(PreviewKind::Group, item);
+        for (const std::string& key : keys) PreviewKeyTree(*app.preview, app.config, HKEY_CURRENT_USER, key);
+        return;
+    }
+    for (const std::string& key : keys) app.config.DeleteKeyTree(HKEY_CURRENT_USER, key.c_str());
+}
+
 }  // namespace
 
 void DeleteNumberedValues(const std::string& keyPath, const char* nameFormat, int first) {
     sx::UniqueKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
         return;
-    for (int n = first;; ++n) {
-        const std::string name = Format(nameFormat, n);
-        BYTE data[255];
-        DWORD size = sizeof data;
-        if (RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, data, &size) != ERROR_SUCCESS)
-            break;
-        RegDeleteValueA(key.get(), name.c_str());
-    }
+    ForNumberedValues(key.get(), nameFormat, first,
+                      [&](const std::string& name) { RegDeleteValueA(key.get(), name.c_str()); });
+}
+
+void PreviewNumberedValues(PreviewSink& sink, const std::string& keyPath, const char* nameFormat, int first) {
+    if (!KeyGrants(HKEY_CURRENT_USER, keyPath.c_str(), false, KEY_ALL_ACCESS)) return;
+    sx::UniqueKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+    const std::string keyName = FullKeyName(HKEY_CURRENT_USER, keyPath);
+    ForNumberedValues(key.get(), nameFormat, first, [&](const std::string& name) {
+        sink.Report(PreviewKind::Value, keyName, 0, name);
+    });
 }
 
 bool ShredixApp::ClearMediaPlayerLists() {
     try {
         if (!config.cleanMediaPlayerList) return true;
-        DeleteNumberedValues(Format("%s\\RecentFileList", kMediaPlayerKey), "File%d", 0);
-        DeleteNumberedValues(Format("%s\\RecentURLList", kMediaPlayerKey), "URL%d", 0);
+        const std::string files = Format("%s\\RecentFileList", kMediaPlayerKey);
+        const std::string urls = Format("%s\\RecentURLList", kMediaPlayerKey);
+        if (Previewing()) {
+            preview->Report(PreviewKind::Group, "My Recent Media Player List");
+            PreviewNumberedValues(*preview, files, "File%d", 0);
+            PreviewNumberedValues(*preview, urls, "URL%d", 0);
+            return true;
+        }
+        DeleteNumberedValues(files, "File%d", 0);
+        DeleteNumberedValues(urls, "URL%d", 0);
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearMediaPlayerLists()");
         return false;
@@ -43,7 +83,7 @@ bool ShredixApp::ClearMediaPlayerLists() {
 bool ShredixApp::ClearRunHistory() {
     try {
         if (!config.cleanRunHistory) return true;
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\RunMRU", kExplorerKey).c_str());
+        RemoveKeyTrees(*this, "My Run History", {Format("%s\\RunMRU", kExplorerKey)});
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearRunHistory()");
         return false;
@@ -54,9 +94,10 @@ bool ShredixApp::ClearRunHistory() {
 bool ShredixApp::ClearFindFileHistory() {
     try {
         if (!config.cleanFindFileHistory) return true;
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\Doc Find Spec MRU", kExplorerKey).c_str());
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\ContainingTextMRU", kSearchBarKey).c_str());
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\FilesNamedMRU", kSearchBarKey).c_str());
+        RemoveKeyTrees(*this, "My Find File History",
+                       {Format("%s\\Doc Find Spec MRU", kExplorerKey),
+                        Format("%s\\ContainingTextMRU", kSearchBarKey),
+                        Format("%s\\FilesNamedMRU", kSearchBarKey)});
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearFindFileHistory()");
         return false;
@@ -67,8 +108,9 @@ bool ShredixApp::ClearFindFileHistory() {
 bool ShredixApp::ClearFindComputerHistory() {
     try {
         if (!config.cleanFindComputerHistory) return true;
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\FindComputerMRU", kExplorerKey).c_str());
-        config.DeleteKeyTree(HKEY_CURRENT_USER, Format("%s\\ComputerNameMRU", kSearchBarKey).c_str());
+        RemoveKeyTrees(*this, "My Find Computer History",
+                       {Format("%s\\FindComputerMRU", kExplorerKey),
+                        Format("%s\\ComputerNameMRU", kSearchBarKey)});
     } catch (...) {
         XLog::Write("Unknown exception from ShredixApp::ClearFindComputerHistory()");
         return false;

@@ -114,6 +114,20 @@ inline bool SendToRecycleBin(const std::string& path) {
     return SHFileOperationA(&operation) == 0;
 }
 
+// The names in a folder, "." and ".." left out.
+inline std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = fd.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return names;
+}
+
 // Number of entries (files and folders, "." and ".." excluded) in a folder.
 inline int CountEntries(const std::string& folder) {
     int n = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/AppFixture.h"
+#include "unit/cleaners/PreviewRecording.h"
 #include "unit/engine/FakeFileSystemObject.h"
 #include "unit/engine/TestDrive.h"
 
@@ -145,6 +146,59 @@ TEST_F(DiskWiper, AutoCleanerStopsAtAnException) {
     EXPECT_FALSE(wiper.ShredixDisksWipe());
     EXPECT_EQ(WithoutStamps(LogBody()),
               FailedWipe('Q') + "Unknown exception from ShredixApp::ShredixDisksWipe()\r\n");
+}
+
+// The names in a drive's root (the fill files a wipe makes would show there).
+std::vector<std::string> RootNames(char letter) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    const std::string root = std::string(1, letter) + ":\\";
+    HANDLE find = FindFirstFileA((root + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+// A preview wipes nothing and makes no fill file: each drive under its
+// entry, with its free space where it could be wiped, and for one that could
+// not, the lines the run logs (its summary counts it as not done).
+TEST_F(DiskWiper, APreviewNamesEachDriveWithItsFreeSpaceAndWritesNothing) {
+    const char letter = work.path()[0];
+    config.wipeDrives = {"Q:", "", std::string(1, letter) + ":"};
+    const std::vector<std::string> rootBefore = RootNames(letter);
+    ULARGE_INTEGER freeBefore = {}, total = {}, totalFree = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA((std::string(1, letter) + ":\\").c_str(), &freeBefore, &total, &totalFree));
+
+    RecordingSink sink;
+    {
+        PreviewScope previewing(*app, sink);
+        EXPECT_TRUE(app->ShredixDisksWipe());
+    }
+    EXPECT_EQ(RootNames(letter), rootBefore);
+    EXPECT_EQ(LogBody(), "");
+    EXPECT_EQ(sink.Lines(PreviewKind::Group),
+              (std::vector<std::string>{"Wipe Disk Q:", "Wipe Disk " + std::string(1, letter) + ":"}));
+    const std::vector<PreviewRecord> drives = [&] {
+        std::vector<PreviewRecord> found;
+        for (const PreviewRecord& record : sink.records)
+            if (record.kind == PreviewKind::Drive) found.push_back(record);
+        return found;
+    }();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].text, std::string(1, letter) + ":\\");
+    // Other programs use the drive as well: the free space is the one of the moment.
+    const ULONGLONG margin = 64ull << 20;
+    EXPECT_LT(drives[0].number > freeBefore.QuadPart ? drives[0].number - freeBefore.QuadPart
+                                                     : freeBefore.QuadPart - drives[0].number,
+              margin);
+
+    // The run of the drive that cannot be wiped logs the same.
+    config.wipeDrives = {"Q:"};
+    EXPECT_TRUE(app->ShredixDisksWipe());
+    EXPECT_EQ(sink.LogText(), WithoutStartAndFinish(LogBody()));
+    EXPECT_EQ(sink.LogText(), "Successfully processed 0 of 1 blocks (0%)\r\n");
 }
 
 // --- On a drive of their own -------------------------------------------------

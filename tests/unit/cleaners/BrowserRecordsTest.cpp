@@ -3,7 +3,9 @@
 // database the deletion cannot finish is left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sqlite3.h"
@@ -12,6 +14,7 @@
 #include "shredix/cleaners/CheckedSqliteFiles.h"
 #include "shredix/engine/TargetResolver.h"
 #include "support/AppFixture.h"
+#include "unit/cleaners/PreviewRecording.h"
 
 using testsupport::Exists;
 using testsupport::ReadBytes;
@@ -440,4 +443,178 @@ TEST_F(BrowserRecords, CheckingADatabaseChangesNothing) {
     ASSERT_TRUE(CreateHardLinkA(other.c_str(), places.c_str(), nullptr));
     EXPECT_NE(CheckBrowserDatabase(places).find("checked.sqlite has 2 names"), std::string::npos);
     EXPECT_EQ(ReadBytes(other), database);
+}
+
+// --- Previews -----------------------------------------------------------------
+
+namespace {
+
+// A database and the files beside it, as bytes ("<missing>" for a file that
+// is not there).
+std::vector<std::string> Files(const std::string& database) {
+    std::vector<std::string> files;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        files.push_back(Exists(database + suffix) ? ReadBytes(database + suffix) : "<missing>");
+    return files;
+}
+
+std::vector<std::string> CountLines(const std::vector<RecordCount>& counts) {
+    std::vector<std::string> lines;
+    for (const RecordCount& count : counts) lines.push_back(count.kind + "#" + std::to_string(count.count));
+    return lines;
+}
+
+size_t RowCount(const std::string& database, const std::string& table) {
+    const std::vector<std::string> rows = Rows(database, ("SELECT count(*) FROM " + table).c_str());
+    return rows.empty() ? 0 : std::stoul(rows[0]);
+}
+
+// Leaves records in the log that the database file does not hold yet, as a
+// browser that ends without closing does.
+void AddUnwrittenVisit(const std::string& places) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(places.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO moz_historyvisits (place_id, visit_date) VALUES (2, 9)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DeleteFileA((places + "-shm").c_str());
+}
+
+}  // namespace
+
+// A preview counts what the run then deletes, kind by kind, from the
+// database and from the log beside it, and leaves every file as it was: no
+// byte written, no log or journal made, no index file.
+TEST_F(BrowserRecords, APreviewCountsWhatTheRunDeletesAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool unwrittenLog;
+        RecordSet records;
+        std::vector<std::string> counts;
+        std::vector<std::pair<std::string, std::string>> tables;  // kind, table: what the run takes
+    } cases[] = {
+        {"places.sqlite", kPlaces, false, RecordSet::History,
+         {"visits#4", "address bar entries#1", "pages#2", "page annotations#1", "sites#1",
+          "visit data of kept pages#1"},
+         {{"visits", "moz_historyvisits"}, {"address bar entries", "moz_inputhistory"}, {"pages", "moz_places"},
+          {"page annotations", "moz_annos"}, {"sites", "moz_origins"}}},
+        {"logged.sqlite", kPlaces, true, RecordSet::History,
+         {"visits#5", "address bar entries#1", "pages#2", "page annotations#1", "sites#1",
+          "visit data of kept pages#1"},
+         {{"visits", "moz_historyvisits"}, {"pages", "moz_places"}}},
+        {"bookmarks.sqlite", kPlaces, true, RecordSet::Bookmarks,
+         {"bookmarks#3", "keywords#1", "pages#1", "page annotations#1"},
+         {{"bookmarks", "moz_bookmarks"}, {"keywords", "moz_keywords"}, {"pages", "moz_places"},
+          {"page annotations", "moz_annos"}}},
+        {"Web Data", kWebData, false, RecordSet::FormData, {"form entries#2", "cards#1"},
+         {{"form entries", "autofill"}, {"cards", "credit_cards"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = work / c.name;
+        MakeDatabase(database, c.sql);
+        if (c.unwrittenLog) AddUnwrittenVisit(database);
+        const std::vector<std::string> before = Files(database);
+        ASSERT_EQ(before[1] != "<missing>", c.unwrittenLog);
+
+        std::vector<RecordCount> counts;
+        EXPECT_EQ(CountBrowserRecords(database, c.records, counts), "");
+        EXPECT_EQ(CountLines(counts), c.counts);
+        EXPECT_EQ(Files(database), before) << "the preview changed a file";
+
+        // What the run deletes, table by table.
+        std::vector<size_t> rows;
+        for (const auto& table : c.tables) rows.push_back(RowCount(database, table.second));
+        EXPECT_EQ(DeleteBrowserRecords(database, c.records), "");
+        for (size_t i = 0; i < c.tables.size(); ++i) {
+            const size_t deleted = rows[i] - RowCount(database, c.tables[i].second);
+            const std::string line = c.tables[i].first + "#" + std::to_string(deleted);
+            EXPECT_NE(std::find(c.counts.begin(), c.counts.end(), line), c.counts.end()) << line;
+        }
+    }
+}
+
+// A database that another program holds: the preview ends where the run
+// ends, in the same words, and changes nothing either.
+TEST_F(BrowserRecords, APreviewOfADatabaseInUseSaysWhatTheRunSays) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* holding;  // what the other program keeps running
+        RecordSet records;
+        const char* why;
+    } cases[] = {
+        // A reader of the log (a browser that shares it).
+        {"shared.sqlite", kPlaces, "PRAGMA wal_autocheckpoint = 0; INSERT INTO moz_inputhistory VALUES (2, 'x', 1);"
+                                   "BEGIN; SELECT count(*) FROM moz_places;",
+         RecordSet::History, "database is locked (PRAGMA journal_mode)"},
+        // A browser that holds its database alone.
+        {"alone.sqlite", kPlaces, "PRAGMA locking_mode = EXCLUSIVE; SELECT count(*) FROM moz_places;",
+         RecordSet::Bookmarks, "database is locked (PRAGMA journal_mode)"},
+        // A writer in the middle of a change, in rollback mode.
+        {"Web Data", kWebData, "BEGIN IMMEDIATE; INSERT INTO autofill (name, value) VALUES ('n', 'SXFORM-new');",
+         RecordSet::FormData, "database is locked (BEGIN IMMEDIATE)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string database = work / c.name;
+        MakeDatabase(database, c.sql);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(database.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(holder, c.holding, nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::vector<std::string> before = Files(database);
+
+        std::vector<RecordCount> counts;
+        EXPECT_EQ(CountBrowserRecords(database, c.records, counts), c.why);
+        EXPECT_TRUE(counts.empty());
+        EXPECT_EQ(Files(database), before);
+        EXPECT_EQ(DeleteBrowserRecords(database, c.records), c.why);
+        sqlite3_close(holder);
+    }
+}
+
+// Within the deletion run: each database under the item its records belong
+// to, the counts, and for one the run cannot reach, the run's own line.
+TEST_F(BrowserRecords, APreviewOfTheRunNamesTheItemsAndLogsWhatTheRunLogs) {
+    const std::string places = work / "places.sqlite";
+    const std::string webData = work / "Web Data";
+    const std::string gone = work / "gone.sqlite";
+    MakeDatabase(places, kPlaces);
+    MakeDatabase(webData, kWebData);
+    config.passes = 1;
+    config.browserRecordJobs = {{"Firefox", places, RecordSet::History},
+                                {"Chromium", webData, RecordSet::FormData},
+                                {"Firefox", gone, RecordSet::History}};
+    const std::vector<std::string> placesBefore = Files(places), webDataBefore = Files(webData);
+
+    RecordingSink sink;
+    {
+        PreviewScope previewing(*app, sink);
+        app->BeginOperation(kModeDeleting, nullptr);
+        EXPECT_TRUE(app->ShredixBrowserRecords());
+        EXPECT_EQ(app->doneItems, 3);
+        EXPECT_EQ(app->failedItems, 1);
+        app->EndOperation(true, nullptr);
+    }
+    EXPECT_EQ(Files(places), placesBefore);
+    EXPECT_EQ(Files(webData), webDataBefore);
+    EXPECT_FALSE(Exists(gone));
+    EXPECT_EQ(LogBody(), "");
+    EXPECT_EQ(sink.Findings(),
+              (std::vector<std::string>{"G:My History", "R:" + places + "|visits#4",
+                                        "R:" + places + "|address bar entries#1", "R:" + places + "|pages#2",
+                                        "R:" + places + "|page annotations#1", "R:" + places + "|sites#1",
+                                        "R:" + places + "|visit data of kept pages#1", "G:My Auto-Complete History",
+                                        "R:" + webData + "|form entries#2", "R:" + webData + "|cards#1",
+                                        "G:My History"}));
+
+    app->BeginOperation(kModeDeleting, nullptr);
+    EXPECT_TRUE(app->ShredixBrowserRecords());
+    app->EndOperation(true, nullptr);
+    EXPECT_EQ(Count(places, "SXHIST"), 0u);
+    EXPECT_EQ(sink.LogText(), WithoutStartAndFinish(LogBody()));
+    EXPECT_NE(sink.LogText().find("Firefox: the history of " + gone + " was not deleted: "), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "shredix/cleaners/KeySecurity.h"
 #include "shredix/engine/Platform.h"
 #include "support/AppFixture.h"
+#include "unit/cleaners/PreviewRecording.h"
 #include "unit/cleaners/TestKeys.h"
 
 using testkeys::DaclAces;
@@ -193,4 +194,28 @@ TEST_F(FormData9x, TheUsersFormDataUnderTheMachineKeyGoes) {
     // The user's hive is not touched apart from IntelliForms.
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, formDataKey + "\\Item\\Deeper", "v"), "more form data");
     ExpectBystandersKept(HKEY_CURRENT_USER, sid);
+}
+
+// The 9x family keeps no access rules: a preview reports the user's form
+// data under the machine key, which the run then removes, and changes nothing.
+TEST_F(FormData9x, APreviewReportsWhatTheRunRemoves) {
+    if (!IsNotNtPlatform()) GTEST_SKIP() << "Windows 9x family only";
+    PlantProviderKeys(HKEY_LOCAL_MACHINE, user);
+    const std::string formData = machineUserKey + "\\Data\\" + kFormDataType;
+
+    RecordingSink sink;
+    {
+        PreviewScope previewing(*app, sink);
+        EXPECT_TRUE(app->ClearAutoComplete());
+    }
+    EXPECT_EQ(sink.Findings(), (std::vector<std::string>{"G:My Auto-Complete History",
+                                                         "K:HKEY_CURRENT_USER\\" + kIntelliForms,
+                                                         "K:HKEY_LOCAL_MACHINE\\" + formData}));
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, formData + "\\Item\\Deeper", "v"), "more form data");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kIntelliForms + "\\SPW", "site"), "saved password");
+
+    EXPECT_TRUE(app->ClearAutoComplete());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, formData));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kIntelliForms));
+    ExpectBystandersKept(HKEY_LOCAL_MACHINE, user);
 }

@@ -3,11 +3,14 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/AppFixture.h"
+#include "unit/cleaners/PreviewRecording.h"
 #include "unit/cleaners/TestKeys.h"
 
 using testsupport::Exists;
@@ -143,6 +146,53 @@ INSTANTIATE_TEST_SUITE_P(
         KindsCase{"Nothing", false, false, false,
                   {kNormal, kSticky, kBig, kCookie, kCookieNormal, kVisited, kVisitedNormal}}),
     [](const testing::TestParamInfo<KindsCase>& info) { return std::string(info.param.name); });
+
+// A preview walks the same cache and deletes nothing: it lists under each
+// selected item the entries the run then deletes (and the typed addresses
+// under "My History"), predicts the index files the run hands to the
+// restart, and logs what the run logs, but for one line: whether the history
+// store can be cleared is known only by clearing it (under Wine it cannot).
+TEST_P(CacheKinds, APreviewListsWhatTheRunDeletes) {
+    const KindsCase& c = GetParam();
+    PlantEveryKind();
+    testkeys::SetString(HKEY_CURRENT_USER, kTypedUrls, "url1", "http://typed.test/");
+    Select(c.history, c.tempInternetFiles, c.cookies);
+    const std::set<std::string> before = CacheUrls();
+
+    RecordingSink sink;
+    {
+        PreviewScope previewing(*app, sink);
+        EXPECT_TRUE(app->ShredixClearCaches());
+        EXPECT_TRUE(app->ShredixCheckCaches());
+    }
+    const std::vector<std::string> restartInPreview = app->restartDeletes;
+    EXPECT_EQ(CacheUrls(), before);
+    EXPECT_EQ(testkeys::ReadString(HKEY_CURRENT_USER, kTypedUrls, "url1"), "http://typed.test/");
+    EXPECT_EQ(LogBody(), "");
+    std::vector<std::string> groups;
+    if (c.history) groups.push_back("My History");
+    if (c.tempInternetFiles) groups.push_back("My Temporary Internet Files");
+    if (c.cookies) groups.push_back("My Cookies");
+    EXPECT_EQ(sink.Lines(PreviewKind::Group), groups);
+    EXPECT_EQ(sink.Lines(PreviewKind::Value),
+              c.history ? std::vector<std::string>{"HKEY_CURRENT_USER\\" + kTypedUrls + "|url1"}
+                        : std::vector<std::string>{});
+
+    EXPECT_TRUE(app->ShredixClearCaches());
+    EXPECT_TRUE(app->ShredixCheckCaches());
+    std::set<std::string> deleted;
+    const std::set<std::string> after = CacheUrls();
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::inserter(deleted, deleted.end()));
+    const std::vector<std::string> listed = sink.Lines(PreviewKind::CacheEntry);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), deleted);
+    EXPECT_EQ(listed.size(), deleted.size());
+    EXPECT_EQ(restartInPreview, app->restartDeletes);
+    std::string runLog = WithoutStartAndFinish(LogBody());
+    const std::string unforeseen = ErrorLine(kClearHistoryFailed, E_NOTIMPL);
+    if (c.history && runLog.compare(0, unforeseen.size(), unforeseen) == 0) runLog.erase(0, unforeseen.size());
+    EXPECT_EQ(sink.LogText(), runLog);
+}
 
 TEST_F(InternetCache, TypedAddressesUpToTheFirstGap) {
     for (const char* name : {"url1", "url2", "url4", "other"})

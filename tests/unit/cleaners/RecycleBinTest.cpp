@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "shredix/cleaners/RecycleBinSweep.h"
 #include "support/AppFixture.h"
+#include "unit/cleaners/PreviewRecording.h"
 
 using testsupport::CountEntries;
+using testsupport::EntryNames;
 using testsupport::Exists;
 using testsupport::InWorkFolder;
 using testsupport::ReadBytes;
@@ -59,13 +62,7 @@ protected:
     }
     void ClearTrash() {
         for (const std::string& folder : {files, info}) {
-            WIN32_FIND_DATAA entry;
-            sx::UniqueFind find(FindFirstFileA((folder + "\\*").c_str(), &entry));
-            if (!find) continue;
-            do {
-                const std::string name = entry.cFileName;
-                if (name != "." && name != "..") RemoveTree(folder + "\\" + name);
-            } while (FindNextFileA(find.get(), &entry));
+            for (const std::string& name : EntryNames(folder)) RemoveTree(folder + "\\" + name);
         }
     }
     // Sends a new file of that content to the Recycle Bin.
@@ -222,6 +219,105 @@ TEST_F(RecycleBin, NotSelectedLeavesTheRecycleBinAlone) {
     config.cleanRecycleBin = TRUE;
     EXPECT_TRUE(app->ShredixRecycleBin());
     EXPECT_FALSE(Exists(files + "\\kept.txt"));
+}
+
+// --- Previews -----------------------------------------------------------------
+
+namespace {
+
+// The engine's part of a preview, as these tests need it: a file it is given
+// is reported and left; one the test names is predicted to fail as the run
+// finds it (held by another program), with the run's lines.
+class EngineStandIn : public ShredixApp {
+public:
+    using ShredixApp::ShredixApp;
+    DWORD DestroyFile(const std::string& path, int passes) override {
+        if (!Previewing()) return ShredixApp::DestroyFile(path, passes);
+        ++doneItems;
+        if (held.count(path)) {
+            std::string text;
+            DescribeError(ERROR_SHARING_VIOLATION, path, text);
+            XLog::Write(text);
+            ++failedItems;
+            XLog::Write(kNoInteractionLine);
+            return 0;
+        }
+        preview->Report(PreviewKind::File, path, ReadBytes(path).size());
+        return 0;
+    }
+    std::set<std::string> held;
+};
+
+// The trash folder's entries with their bytes.
+std::vector<std::string> TrashContents(const std::string& files, const std::string& info) {
+    std::vector<std::string> contents;
+    for (const std::string& folder : {files, info}) {
+        for (const std::string& name : EntryNames(folder))
+            contents.push_back(folder + "\\" + name + "=" + ReadBytes(folder + "\\" + name));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+}  // namespace
+
+// A preview empties nothing and destroys nothing: the items go to the
+// engine, which reports them, and so do their records; an item the engine
+// finds it could not destroy keeps its record, and the lines and the summary
+// are the run's.
+TEST_F(RecycleBin, APreviewReportsTheItemsWithTheirRecordsAndTheRunsLines) {
+    Trash(work / "free.txt", "free");
+    Trash(work / "locked.txt", "held by another program");
+    EngineStandIn engine(config, ui, log);
+    engine.held = {files + "\\locked.txt"};
+    const std::vector<std::string> before = TrashContents(files, info);
+
+    RecordingSink sink;
+    {
+        PreviewScope previewing(engine, sink);
+        EXPECT_TRUE(engine.ShredixRecycleBin());
+    }
+    EXPECT_EQ(TrashContents(files, info), before);
+    EXPECT_EQ(LogBody(), "");
+    ASSERT_FALSE(sink.records.empty());
+    EXPECT_EQ(sink.records[0].kind, PreviewKind::Group);
+    EXPECT_EQ(sink.records[0].text, "My Recycle Bin");
+    std::vector<std::string> listed = sink.Lines(PreviewKind::File);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{files + "\\free.txt#4", info + "\\free.txt.trashinfo#" +
+                                                    std::to_string(ReadBytes(info + "\\free.txt.trashinfo").size())}));
+
+    held = Hold(files + "\\locked.txt");
+    ASSERT_TRUE(held.valid());
+    EXPECT_TRUE(engine.ShredixRecycleBin());
+    held.reset();
+    EXPECT_FALSE(Exists(files + "\\free.txt"));
+    EXPECT_FALSE(Exists(info + "\\free.txt.trashinfo"));
+    EXPECT_TRUE(Exists(info + "\\locked.txt.trashinfo"));
+    EXPECT_EQ(sink.LogText(), WithoutStartAndFinish(LogBody()));
+    EXPECT_EQ(Summary(), "Successfully processed 1 of 2 items (50%)") << LogBody();
+}
+
+// An item that cannot be located: the preview says what the run says, and
+// that the bin would not be emptied.
+TEST_F(RecycleBin, APreviewOfAnItemThatCannotBeLocatedSaysWhatTheRunSays) {
+    Trash(work / "memo.txt", "memo");
+    const std::vector<std::string> before = TrashContents(files, info);
+    char saved[MAX_PATH] = {};
+    GetEnvironmentVariableA("XDG_DATA_HOME", saved, MAX_PATH);
+    SetEnvironmentVariableA("XDG_DATA_HOME", "/nonexistent-shredix-data");
+    RecordingSink sink;
+    {
+        PreviewScope previewing(*app, sink);
+        EXPECT_TRUE(app->ShredixRecycleBin());
+    }
+    EXPECT_EQ(TrashContents(files, info), before);
+    EXPECT_TRUE(app->ShredixRecycleBin());
+    SetEnvironmentVariableA("XDG_DATA_HOME", saved);
+
+    EXPECT_EQ(sink.Findings(), std::vector<std::string>{"G:My Recycle Bin"});
+    EXPECT_EQ(sink.LogText(), WithoutStartAndFinish(LogBody()));
+    EXPECT_TRUE(Contains(sink.LogText(), "The Recycle Bin is not emptied: ")) << sink.LogText();
 }
 
 // The layouts of Windows, laid out in a folder that stands for a drive's root:
