@@ -4,6 +4,7 @@
 
 #include "profile/ShredixConfig.h"
 #include "shredix/engine/ExactNames.h"
+#include "shredix/app/PreviewRun.h"
 #include "shredix/app/ShredixApp.h"
 #include "shredix/app/XLog.h"
 #include "shredix/ui/ShredixGUI.h"
@@ -26,6 +27,7 @@ Command ClassifyArgument(const std::string& raw) {
     const std::string argument = WithoutEnclosingQuotes(raw);
     if (argument.empty()) return Command::AutoCleaner;
     if (_stricmp(argument.c_str(), "CLEAR") == 0) return Command::UnattendedAutoCleaner;
+    if (_stricmp(argument.c_str(), "/PREVIEW") == 0) return Command::Preview;
     if (argument == "/?" || argument == "-?" || _stricmp(argument.c_str(), "help") == 0) {
         return Command::Help;
     }
@@ -47,6 +49,9 @@ void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& raw) {
         break;
     case Command::UnattendedAutoCleaner:
         app.RunAutoCleaner(true);
+        break;
+    case Command::Preview:
+        // Runs on its own (RunShredix): it needs no profile loaded here.
         break;
     case Command::Help:
         ui.ShowHelp();
@@ -73,6 +78,8 @@ void RunCommand(ShredixApp& app, ShredixUI& ui, const std::string& raw) {
 }
 
 int RunShredix(const std::string& argument) {
+    // A preview writes nothing at all, not even the log's first line.
+    if (ClassifyArgument(argument) == Command::Preview) return RunPreview();
     XLog log;
     ShredixConfig config;
     ShredixGUI gui;

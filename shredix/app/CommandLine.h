@@ -9,6 +9,7 @@ class ShredixUI;
 enum class Command {
     AutoCleaner,            // no argument: the Auto-Cleaner after confirmation
     UnattendedAutoCleaner,  // "CLEAR", any case
+    Preview,                // "/PREVIEW", any case: what the Auto-Cleaner would do (PreviewRun.h)
     Help,                   // "/?", "-?", "help"
     TooLong,                // 260 characters or more
     DiskWiper,              // "X:" or "X:\"

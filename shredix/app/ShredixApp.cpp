@@ -148,7 +148,11 @@ void ShredixApp::EndOperation(bool completed, const char* unit) {
     if (config.showProgress) ui.StopProgress();
 }
 
-bool ShredixApp::CancelRequested() { return config.showProgress ? ui.IsCancelled() : false; }
+bool ShredixApp::CancelRequested() {
+    // A preview is stopped from the window that shows it, whatever the run would show.
+    if (Previewing()) return ui.IsCancelled();
+    return config.showProgress ? ui.IsCancelled() : false;
+}
 
 bool ShredixApp::OnVisit(const std::string&) { return !ui.IsCancelled(); }
 
@@ -268,7 +272,8 @@ bool ShredixApp::ShredixPath(const Target& target) {
 bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
     if (items.empty()) return true;
     if (!ConfirmCommand("Are you sure you want to run Auto-Cleaner?", items)) return false;
-    config.ResolveItemList(items);
+    std::vector<std::string> origins;
+    config.ResolveItemList(items, &origins);
     if (FindWindowA("IEFrame", nullptr) && config.showProgress && config.cleanHistory) {
         ui.ShowMessage(
             "Please close all instances of Internet Explorer.\n\nIt is needed to cleanup Internet "
@@ -278,10 +283,19 @@ bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
     // pattern, or it is refused (a relative name would reach whatever the
     // current folder holds, a drive letter a whole drive).
     std::vector<Target> targets;
-    for (const std::string& item : items) {
-        if (IsPathToDestroy(item)) targets.push_back(ResolveTarget(item, TargetSource::Item));
+    std::vector<std::string> targetItems;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!IsPathToDestroy(items[i])) continue;
+        targets.push_back(ResolveTarget(items[i], TargetSource::Item));
+        targetItems.push_back(i < origins.size() ? origins[i] : items[i]);
     }
     BeginOperation(kModeDeleting, nullptr);
+    // A preview: what the list's run says of itself (the profiles found, its
+    // summary) belongs to no one item.
+    auto wholeRun = [this] {
+        if (Previewing()) preview->Report(PreviewKind::Group, std::string());
+    };
+    wholeRun();
     int count = 0;
     for (const Target& target : targets) CountTarget(target, count);
     SetTotal(count + static_cast<int>(config.browserRecordJobs.size()));
@@ -298,27 +312,36 @@ bool ShredixApp::ShredixItemList(ItemList& items, bool withTraceCleaners) {
     // A running browser keeps its profile for this run: each of its
     // selected traces counts as not done.
     for (const BrowserInUse& browser : config.browsersInUse) {
+        if (Previewing()) preview->Report(PreviewKind::Group, BrowserTraceItem(browser.trace));
         NoteFailure(Format("%s is running (its profile %s is in use): what it holds for \"%s\" is "
                            "left as it is in this run.",
                            browser.browser.c_str(), browser.folder.c_str(),
                            BrowserTraceItem(browser.trace)));
     }
-    for (const Target& target : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& target = targets[i];
+        // A preview tells which item each location belongs to.
+        if (Previewing() && (i == 0 || targetItems[i] != targetItems[i - 1]))
+            preview->Report(PreviewKind::Group, targetItems[i]);
         if (!DestroyTarget(target, config.passes, false)) {
+            wholeRun();
             EndOperation(false, nullptr);
             return false;
         }
     }
     if (!ShredixBrowserRecords()) {
+        wholeRun();
         EndOperation(false, nullptr);
         return false;
     }
     // What the cleaners do is part of this run: their failures are counted
     // and logged before the summary.
     if (withTraceCleaners && !RunTraceCleaners()) {
+        wholeRun();
         EndOperation(false, nullptr);
         return false;
     }
+    wholeRun();
     EndOperation(true, nullptr);
     return true;
 }
