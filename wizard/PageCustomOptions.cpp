@@ -1,5 +1,7 @@
 #include "wizard/PageCustomOptions.h"
 
+#include "profile/SettingsText.h"
+#include "wizard/PreviewDialog.h"
 #include "wizard/SetupWizard.h"
 #include "wizard/ShellActions.h"
 #include "wizard/WizardProfile.h"
@@ -15,6 +17,7 @@ const wiz::CommandEntry<CPageCustomOptions> CPageCustomOptions::kMessageMap[] = 
     {IDC_VIEW_FAVORITES, BN_CLICKED, &CPageCustomOptions::OnViewFavorites},
     {IDC_VIEW_RECENT_FILES, BN_CLICKED, &CPageCustomOptions::OnViewRecentFiles},
     {IDC_VIEW_PICTURES, BN_CLICKED, &CPageCustomOptions::OnViewPictures},
+    {IDC_PREVIEW, BN_CLICKED, &CPageCustomOptions::OnPreview},
     {IDC_RUN, BN_CLICKED, &CPageCustomOptions::OnRun},
     {IDC_NETSCAPE_CACHE, BN_CLICKED, &CPageCustomOptions::OnNetscapeCache},
     {IDC_FIREFOX_CACHE, BN_CLICKED, &CPageCustomOptions::OnFirefoxCache},
@@ -139,6 +142,16 @@ void CPageCustomOptions::OnFirefoxHistory() { OpenInNotepad(theProfile.firefoxHi
 void CPageCustomOptions::OnOperaHistory() { OpenInNotepad(theProfile.operaHistory); }
 void CPageCustomOptions::OnNetscapeBookmarks() { OpenFile(theProfile.netscapeBookmarks); }
 void CPageCustomOptions::OnFirefoxBookmarks() { OpenFile(theProfile.firefoxBookmarks); }
+
+void CPageCustomOptions::OnPreview() {
+    // The pages' settings as they stand, unsaved edits included; the profile
+    // in the registry stays as it is.
+    UpdateData(TRUE);
+    CSetupWizard* wizard = static_cast<CSetupWizard*>(GetSheet());
+    wizard->CopyPagesToProfile();
+    CPreviewDialog preview(theProfile.GetAppPath(), SettingsText(theProfile));
+    preview.DoModal(wizard->GetSafeHwnd());
+}
 
 void CPageCustomOptions::OnRun() {
     UpdateData(TRUE);

@@ -1,6 +1,8 @@
 // Step 2: which system folders and histories the Auto-Cleaner destroys, a
-// look at each folder and at the other browsers' files, and "RUN !", which
-// saves the profile and starts the Auto-Cleaner at once.
+// look at each folder and at the other browsers' files, "Preview...", which
+// lists what a run with the settings as they stand would destroy (saving
+// nothing), and "RUN !", which saves the profile and starts the Auto-Cleaner
+// at once.
 #pragma once
 
 #include <string>
@@ -58,6 +60,7 @@ private:
     void OnOperaHistory();
     void OnNetscapeBookmarks();
     void OnFirefoxBookmarks();
+    void OnPreview();
     void OnRun();
 
     // Asks about a ticked item whose loss cannot be undone; unticks it unless

@@ -50,8 +50,12 @@ int CSetupWizard::OnCreate(CREATESTRUCTA* create) {
     return 0;
 }
 
-bool CSetupWizard::SaveProfile() {
+void CSetupWizard::CopyPagesToProfile() {
     ForEachCopy([](int& field, const int& copy) { field = copy; });
+}
+
+bool CSetupWizard::SaveProfile() {
+    CopyPagesToProfile();
     std::string error;
     if (!theProfile.Save(error)) {
         wiz::AppMessageBox(GetSafeHwnd(), error, MB_OK);

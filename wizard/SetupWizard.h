@@ -13,6 +13,9 @@ class CSetupWizard : public wiz::PropertySheetWnd {
 public:
     CSetupWizard(const char* caption, HWND parent, UINT startPage);
 
+    // Copies the pages' copies into the profile (in memory only). Callers
+    // exchange their own page's controls first.
+    void CopyPagesToProfile();
     // Copies the pages' copies into the profile and saves it; false (after
     // showing why) when it could not be saved. Callers exchange their own
     // page's controls first.

@@ -8,6 +8,7 @@
 #define IDD_CUSTOM_ITEMS 106
 #define IDD_CUSTOM_DISKS 107
 #define IDD_SCHEDULE 110
+#define IDD_PREVIEW 111
 
 // Artwork.
 #define IDI_WIZARD 128
@@ -54,6 +55,7 @@
 #define IDC_OPERA_HISTORY 1036
 #define IDC_NETSCAPE_BOOKMARKS 1037
 #define IDC_FIREFOX_BOOKMARKS 1038
+#define IDC_PREVIEW 1039
 
 // Custom Items page (106).
 #define IDC_ADD 1003
@@ -89,6 +91,13 @@
 #define IDC_SCHEDULE_FRIDAY 1114
 #define IDC_SCHEDULE_SATURDAY 1115
 #define IDC_SCHEDULE_SUNDAY 1116
+
+// Preview window (111).
+#define IDC_PREVIEW_INTRO 1201
+#define IDC_PREVIEW_LIST 1202
+#define IDC_PREVIEW_TOTAL 1203
+#define IDC_PREVIEW_STATUS 1204
+#define IDC_PREVIEW_COPY 1205
 
 // The application's title (message box captions).
 #define IDS_APP_TITLE 57344

@@ -17,6 +17,7 @@
 
 #include "profile/ShredixConfig.h"
 #include "support/Install.h"
+#include "support/ProfileValues.h"
 #include "support/LockedKey.h"
 #include "support/TestFiles.h"
 #include "wizard/SXConfigApp.h"
@@ -212,23 +213,7 @@ inline void SetString(const std::string& name, const std::string& value) {
     RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
 }
-// Every value of the user key: name to type and bytes.
-inline std::map<std::string, std::string> ProfileValues() {
-    std::map<std::string, std::string> values;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD nameSize = sizeof name;
-        BYTE data[1024];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-        values[name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataSize);
-    }
-    RegCloseKey(key);
-    return values;
-}
+using testsupport::ProfileValues;
 inline std::string Number(DWORD value) {
     return std::to_string(REG_DWORD) + ":" + std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
