@@ -8,6 +8,11 @@
 #               raw image that holds the temporary and pictures folders, the
 #               Recycle Bin and the custom items, everything else untouched,
 #               the log's lines in order.
+#   preview     the same planting with links, another name and look-alikes
+#               beside the custom items: `SHREDIX.EXE /PREVIEW` changes no
+#               byte of the image, the registry files or the files around, and
+#               what it lists is exactly what `CLEAR` then destroys (files,
+#               registry entries), its log lines exactly the run's.
 #   win98       the same program seeing the Windows 98 family: the stored form
 #               data under HKEY_LOCAL_MACHINE, and index files still in use
 #               handed to WININIT.INI.
@@ -117,6 +122,32 @@ plant_everything() {
   reg_add 'HKCU\Software\Quorvane Technologies\Shredix' 'Wipe Disk  1:' 'V:'
 }
 
+# The temporary and pictures folders and the Recycle Bin live on the image
+# (drive W:), as plain folders: the profile names them there. The drive to
+# wipe is a small tmpfs of its own.
+places_on_image() {
+  mkdir -p "$mnt/temp" "$mnt/pictures" "$mnt/share"
+  for name in TEMP TMP; do reg_add 'HKCU\Environment' "$name" 'W:\temp'; done
+  reg_add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+    'My Pictures' 'W:\pictures'
+  export XDG_DATA_HOME=$mnt/share
+  mount_tmpfs "$work/v" 8m
+  map v "$work/v"
+}
+
+# The settings of the stored profile as the wizard hands them over.
+settings_text() {
+  local item
+  printf 'Confirm=0\nUI=0\nLog=1\nCan=0\nClose Browser=1\nPasses=1\n'
+  for item in "My Temporary Files" "My Temporary Internet Files" "My Recycle Bin" "My Cookies" \
+              "My Favorites" "My History" "My Recently Used Files" "My Pictures" \
+              "My Recent Media Player List" "My Auto-Complete History" "My Run History" \
+              "My Find File History" "My Find Computer History" "My Network Places History"; do
+    printf '%s=1\n' "$item"
+  done
+  printf 'Folder1=W:\\custom\\folder\nFolder2=W:\\custom\\*.bak\nWipe Disk  1:=V:\n\n'
+}
+
 # The shell keeps the browser's history index open while Windows runs; a
 # holder that lets WinINet in but not a shredder stands in for it.
 hold_history_index() {
@@ -167,16 +198,7 @@ expect_in_order() {
 
 case "$scenario" in
   unattended)
-    # The temporary and pictures folders and the Recycle Bin live on the image
-    # (drive W:), as plain folders: the profile names them there.
-    mkdir -p "$mnt/temp" "$mnt/pictures" "$mnt/share"
-    for name in TEMP TMP; do reg_add 'HKCU\Environment' "$name" 'W:\temp'; done
-    reg_add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
-      'My Pictures' 'W:\pictures'
-    export XDG_DATA_HOME=$mnt/share
-    # The drive to wipe: a small tmpfs of its own.
-    mount_tmpfs "$work/v" 8m
-    map v "$work/v"
+    places_on_image
     plant_everything
     hold_history_index
     traces ieframe 30 "$work/requests" "$(winepath -w "$work/browser-up")" &
@@ -236,6 +258,83 @@ case "$scenario" in
       "Step 1: Disk Wiper is preparing to clean up V: drive ... started " "Successfully processed "
     expect_no_log "Link "
     gone=(temp pictures recycled customfolder custompattern); stay=(customkeep)
+    ;;
+
+  preview)
+    # What the preview lists is what the run then destroys, and the preview
+    # itself changes nothing: not a byte of the image, the registry or the
+    # files around it.
+    places_on_image
+    plant_everything
+    # Beside the custom items: a link that leads out, a file with another
+    # name outside, look-alikes of the pattern, a deeper tree.
+    ln -s "$HOME/notes.txt" "$mnt/custom/folder/notes-link.txt"
+    plant "$mnt/outside/shared.doc" shared 20; keep "$mnt/outside/shared.doc"
+    ln "$mnt/outside/shared.doc" "$mnt/custom/folder/shared.doc"
+    plant "$mnt/custom/old.bakup" lookalike 20; keep "$mnt/custom/old.bakup"
+    plant "$mnt/custom/old.ba" lookalike2 20; keep "$mnt/custom/old.ba"
+    plant "$mnt/custom/folder/deep/er/file.txt" deep 20
+    ln -s "$mnt/outside" "$mnt/custom/folder/deep/out"
+    settings_text >"$work/settings"
+    roots=("$mnt" "$profile_dir" "$HOME" "$work/v")
+    check=$root/tests/e2e/preview_check.py
+    # Reading must leave the image as it is: no access times.
+    mount -o remount,noatime "$mnt"
+    still() { # the image and every file as they are now; the registry files key by key
+      wineserver -k </dev/null >/dev/null 2>&1 || true
+      sync
+      { sha256sum "$image"; python3 "$check" snapshot "${roots[@]}"; } >"$1"
+      local reg
+      for reg in system user userdef; do
+        python3 "$check" regkeys "$WINEPREFIX/$reg.reg" | sed "s|\$|\t$reg|"
+      done >"$1.keys"
+    }
+    # Wine rewrites a few keys of its own at every start (fonts, display
+    # adapters when a window is made, the shell's folder list when a folder
+    # is asked for): a window shown for a second and a preview with nothing
+    # selected show which.
+    still "$work/still-noise"
+    traces ieframe 1 "$work/noise-requests" "$(winepath -w "$work/noise-up")" || true
+    printf 'Confirm=0\nUI=0\nLog=1\n' >"$work/settings-none"
+    settings_text | sed -n 's/^\(My [^=]*\)=1$/\1=0/p' >>"$work/settings-none"
+    printf '\n' >>"$work/settings-none"
+    python3 "$check" run "$exe" "$work/settings-none" "$work/records-none" || fail "the empty preview did not complete"
+    grep -q '^[FDNKVRCW]'$'\t' "$work/records-none" && fail "a preview with nothing selected listed: $(head -5 "$work/records-none")"
+    still "$work/still-before"
+    noise=$({ diff "$work/still-noise.keys" "$work/still-before.keys" || true; } | sed -n 's/^[<>] [0-9a-f]*\t//p' | sort -u)
+    wine_session_check_home || { fail "the prefix reaches outside the test"; exit 1; }
+    python3 "$check" run "$exe" "$work/settings" "$work/records" || fail "the preview did not complete"
+    still "$work/still-after"
+    diff "$work/still-before" "$work/still-after" >"$work/still-diff" ||
+      fail "the preview changed something: $(head -20 "$work/still-diff")"
+    changed=$({ diff "$work/still-before.keys" "$work/still-after.keys" || true; } | sed -n 's/^[<>] [0-9a-f]*\t//p' | sort -u |
+              comm -23 - <(echo "$noise") || true)
+    [ -z "$changed" ] || fail "the preview changed the registry: $(head -20 <<<"$changed")"
+    [ "$(wc -l <"$work/still-before.keys")" -gt 1000 ] || fail "the registry files were not read"
+    [ ! -e "$install/Shredix.log" ] || fail "the preview wrote a log"
+
+    python3 "$check" snapshot "${roots[@]}" >"$work/before"
+    wine reg export HKCU "$(winepath -w "$work/hkcu-before.reg")" /y /reg:64 </dev/null >/dev/null 2>&1
+    python3 "$check" regset "$work/hkcu-before.reg" >"$work/reg-before"
+    # Each path the preview named, as this machine spells it.
+    python3 "$check" paths "$work/records" >"$work/windows-paths"
+    : >"$work/winepaths"
+    while IFS= read -r p; do
+      printf '%s\t%s\n' "$p" "$(winepath -u "$p" </dev/null 2>/dev/null)" >>"$work/winepaths"
+    done <"$work/windows-paths"
+
+    run_clear
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    python3 "$check" snapshot "${roots[@]}" >"$work/after"
+    wine reg export HKCU "$(winepath -w "$work/hkcu-after.reg")" /y /reg:64 </dev/null >/dev/null 2>&1
+    python3 "$check" regset "$work/hkcu-after.reg" >"$work/reg-after"
+    log_text >"$work/log"
+    python3 "$check" compare "$work/records" "$work/winepaths" "$work/before" "$work/after" \
+      "$work/reg-before" "$work/reg-after" "$work/log" \
+      --remade '/INetCache/Content\.IE5/[A-Z0-9]{8}$' \
+      --unforeseen 'IUrlHistoryStg2::ClearHistory() failed. Error Code: 0x80004001 ' --wiped-drives || failed=1
+    echo "the preview's records:"; cut -c1-200 "$work/records" | sed 's/^/  /'
+    gone=(temp pictures recycled customfolder custompattern deep); stay=(customkeep shared lookalike lookalike2)
     ;;
 
   win98)

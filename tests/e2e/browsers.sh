@@ -17,6 +17,9 @@
 #           or other names (hard links) of files outside the profiles: the
 #           files outside keep every byte, so do the databases, the log names
 #           each, and the run is not counted as done.
+#   (Before each run of clean and links, its preview: it changes no byte or
+#   name of the profiles or of what their links lead to, and its lines are
+#   the run's log.)
 #   locked  the same with both browsers' profile locks held (Firefox's
 #           parent.lock, Chromium's lockfile, held by a Win32 program the way
 #           the browsers hold them on Windows): every file of both profiles
@@ -109,6 +112,34 @@ run_clear() {
   run_shredix CLEAR 300
 }
 
+# The preview of the run that follows: not a byte of the profiles or of the
+# files their links lead to changes, and no name is made or removed (no
+# journal, log index or lock file); its records are in $work/records.
+preview_first() {
+  # Internet Explorer's cache has its index files, as on any Windows (WinINet
+  # makes them when first asked, a run's cleaners included).
+  wine "$bin/tests/e2e/traces.exe" cache-list </dev/null >/dev/null 2>&1 || true
+  mount -o remount,noatime "$mnt"
+  local sums names
+  sums=$(tree_sums "$mnt"); names=$(cd "$mnt" && find . | sort)
+  { printf 'Confirm=0\nUI=0\nLog=1\nPasses=1\nMy Favorites=0\n'
+    for item in "My Cookies" "My History" "My Temporary Internet Files" "My Auto-Complete History"; do
+      printf '%s=1\n' "$item"
+    done; printf '\n'; } >"$work/settings"
+  wine_session_check_home || { fail "the prefix reaches outside the test"; exit 1; }
+  python3 "$here/preview_check.py" run "$exe" "$work/settings" "$work/records" || fail "the preview did not complete"
+  [ "$(tree_sums "$mnt")" = "$sums" ] || fail "the preview changed a file: $(diff <(echo "$sums") <(tree_sums "$mnt") | head)"
+  [ "$(cd "$mnt" && find . | sort)" = "$names" ] ||
+    fail "the preview made or removed a name: $(diff <(echo "$names") <(cd "$mnt" && find . | sort) | head)"
+}
+# The run's log lines are the preview's (Wine's history store cannot clear:
+# only the attempt shows it).
+same_log_as_preview() {
+  log_text >"$work/log"
+  python3 "$here/preview_check.py" samelog "$work/records" "$work/log" \
+    --unforeseen 'IUrlHistoryStg2::ClearHistory() failed. Error Code: 0x80004001 ' || failed=1
+}
+
 # Opens a database read-only with python's SQLite and prints the answer to a
 # query. Immutable: nothing is written beside it (a log or its index), so the
 # checks change nothing the next run could find.
@@ -149,8 +180,15 @@ PY
     grep -aq "$marker" "$ff/places.sqlite-wal" || fail "places.sqlite's log holds no visited address to delete"
     grep -aq "$marker" "$ud/Default/Web Data" || fail "Web Data holds no form value to delete"
 
+    # The preview counts the visits.
+    visits=$(query "$ff/places.sqlite" "SELECT count(*) FROM moz_historyvisits" mode=ro)
+    preview_first
+    grep -qP "^R\t$visits\t.*places\.sqlite\tvisits\$" "$work/records" ||
+      fail "the preview does not count the $visits visits of places.sqlite: $(grep '^R' "$work/records" | head)"
+
     run_clear
     log_text | sed 's/^/  log: /'
+    same_log_as_preview
     expect_log "Firefox profile found: C:\\users\\$user\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\sxtest.default-release"
     expect_log "Chromium profile found: C:\\users\\$user\\AppData\\Local\\Chromium\\User Data\\Default"
     expect_log -p "Successfully processed "
@@ -209,8 +247,10 @@ PY
     for f in "$mnt/outside/places.sqlite" "$mnt/outside/places.sqlite-wal" "$mnt/outside/webdata-other-name"; do
       keep "$f"
     done
+    preview_first
     run_clear
     log_text | sed 's/^/  log 1: /'
+    same_log_as_preview
     grep -q "^Firefox: the history of .*places\.sqlite was not deleted: places\.sqlite is a link" <<<"$(log_text)" ||
       fail "the log does not name places.sqlite as a link"
     grep -q "^Chromium: the form data of .*Web Data was not deleted: Web Data has 2 names" <<<"$(log_text)" ||
@@ -232,8 +272,10 @@ PY
       keep "$f"
     done
     : >"$install/Shredix.log"
+    preview_first
     run_clear
     log_text | sed 's/^/  log 2: /'
+    same_log_as_preview
     grep -q "^Firefox: the history of .*places\.sqlite was not deleted: .*places\.sqlite-wal" <<<"$(log_text)" ||
       fail "the log does not name places.sqlite-wal"
     grep -q "^Chromium: the form data of .*Web Data was not deleted: .*Web Data-journal" <<<"$(log_text)" ||
@@ -246,8 +288,12 @@ PY
     rm "$ud/Default/Web Data-journal"
     ln -s "$mnt/outside/made-through-a-link.txt" "$ud/Default/Web Data-journal"
     : >"$install/Shredix.log"
+    preview_first
     run_clear
     log_text | sed 's/^/  log 3: /'
+    # (Not compared with the preview's lines: the run learns only by trying
+    # to make the journal that the name is taken by a link leading nowhere,
+    # which Wine neither shows nor lists; the preview counts the records.)
     [ ! -e "$mnt/outside/made-through-a-link.txt" ] || fail "a file was made through a dangling link"
     grep -q "^Chromium: the form data of .*Web Data was not deleted: .*Web Data-journal" <<<"$(log_text)" ||
       fail "the log does not name the dangling Web Data-journal"

@@ -56,7 +56,11 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from preview_check import parse_record  # noqa: E402
 
 LETTER = 'W'
 PROFILE_KEY = r'HKCU\Software\Quorvane Technologies\Shredix'
@@ -223,6 +227,31 @@ class Machine:
         except subprocess.TimeoutExpired:
             return 99, ''
         return result.returncode, result.stdout.decode('utf-8', 'replace').replace('\r', '')
+
+    def preview(self, item, folder):
+        """SHREDIX.EXE /PREVIEW of the Auto-Cleaner with the custom item alone,
+        from a current folder (a Linux one): its records, or None when it
+        did not complete."""
+        settings = ''.join(f'{name}={value}\n' for name, value in
+                           [('Confirm', 0), ('UI', 0), ('Log', 1), ('Passes', 1)] +
+                           [(name, 0) for name in ITEM_VALUES]) + f'Folder1={item}\n\n'
+        process = subprocess.Popen(['wine', self.exe, '/PREVIEW'], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=folder)
+        records = []
+        try:
+            process.stdin.write(settings.encode('utf-8', 'surrogateescape'))
+            process.stdin.flush()
+            timer = threading.Timer(120, process.kill)
+            timer.start()
+            for raw in process.stdout:
+                records.append(parse_record(raw.decode('utf-8', 'surrogateescape')))
+                if records[-1][0] == 'E':
+                    break
+            timer.cancel()
+        finally:
+            process.stdin.close()
+            process.wait(timeout=60)
+        return records if records and records[-1][:2] == ('E', 1) else None
 
     def debuggers(self):
         """Crash debuggers (winedbg --auto) running in this prefix."""
@@ -1051,6 +1080,18 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
         for rel, sharing in tree.holds:
             if not machine.hold('\\\\?\\' + win(rel), sharing):
                 out.fail(f'could not hold {win(rel)} open')
+        # The preview of the same run: it changes nothing, and it lists what
+        # the run then destroys and the lines it then logs. (Not on a drive
+        # made read-only: only a write finds that out.)
+        previewed = None
+        if target.how == 'custom' and not row.readonly_drive:
+            cwd = drive if not target.folder or not target.folder.upper().startswith(LETTER + ':') else \
+                os.path.join(drive, target.folder[3:].replace('\\', '/'))
+            previewed = machine.preview(target.text, cwd if os.path.isdir(cwd) else drive)
+            if previewed is None:
+                out.fail('the preview did not complete')
+            elif {**scan(drive), **scan(outside)} != before:
+                out.fail('the preview changed the tree')
         subprocess.run(['sync'])
         argument = 'CLEAR' if target.how == 'custom' else target.text
         if ' ' in argument:
@@ -1111,6 +1152,28 @@ def run_case(machine, label, make_tree, make_target, row=None, verbose=False):
             # A scratch entry the system would not let go is named in the log.
             if p not in before and not any(show(p) in line for line in log):
                 out.fail(f'new entry left: {show(p)}')
+
+        if previewed:
+            def unix(text):
+                text = text[4:] if text.startswith('\\\\?\\') else text
+                if text[:3].upper() == LETTER + ':\\':
+                    return os.path.join(drive, text[3:].replace('\\', '/'))
+                return '/' + text[3:].replace('\\', '/') if text[:3].upper() == 'Z:\\' else text
+            listed = {unix(text) for kind, _, text, _ in previewed if kind in 'FDN'}
+            gone = {p for p in before if p not in after}
+            for p in sorted(listed - gone)[:5]:
+                out.fail(f'the preview listed {show(p) if p.startswith("/") else p}, which the run left')
+            for p in sorted(gone - listed)[:5]:
+                out.fail(f'the run destroyed {show(p)}, which the preview did not list')
+            timed = re.compile(r' started \d\d/\d\d/\d\d at \d\d:\d\d:\d\d$|^Shredixing finished ')
+            logged = [line for line in log[1:] if not timed.search(line)]
+            while logged and not logged[-1]:
+                logged.pop()
+            said = [text for kind, _, text, _ in previewed if kind == 'L']
+            if logged != said:
+                out.fail('the preview\'s lines differ from the log: ' +
+                         ' | '.join(f'{a!r} / {b!r}' for a, b in zip(said + [''] * len(logged), logged + [''] * len(said))
+                                    if a != b)[:600])
 
         # The raw image, unmounted.
         if not machine.unmount(drive):

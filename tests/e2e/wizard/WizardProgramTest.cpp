@@ -1,17 +1,22 @@
 // SXWIZARD.EXE run as a program: driven by the keyboard alone (keys sent as
 // the user types them, to the window in the foreground), "RUN !" starting the
-// installed main program, the Auto-Cleaner's job made through the wizard,
-// the main program's Settings link, and the Windows 98 family.
+// installed main program, "Preview..." on both families of Windows, the
+// Auto-Cleaner's job made through the wizard, the main program's Settings
+// link, and the Windows 98 family.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 #include <mstask.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "support/Install.h"
+#include "support/PreviewStandIn.h"
+#include "support/ProfileValues.h"
 #include "support/ProgramRun.h"
 #include "support/SchedulerService.h"
 #include "support/TestFiles.h"
@@ -265,6 +270,240 @@ TEST_F(WizardProgram, RunStartsTheInstalledShredix) {
     EXPECT_EQ(Number("Confirm"), 1u) << "saved before the start";
     wizard.Cancel();
     EXPECT_EQ(wizard.Exit(), 0u);
+}
+
+namespace {
+
+// Step 2's "Preview..." and the ticks it is tried with; the preview window's controls.
+const int kRunHistoryBox = 1026;
+const int kPreviewButton = 1039;
+const int kPreviewList = 1202;
+const int kPreviewStatus = 1204;
+const int kPreviewCopy = 1205;
+const std::string kPreviewCaption = "Shredix Auto-Cleaner Preview";
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD ms = 15000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (condition()) return true;
+        Sleep(50);
+    }
+    return condition();
+}
+
+// A control's text, asked of the control (it lives in the wizard's process).
+std::string TextOf(HWND window, int id) {
+    char text[2048] = {};
+    SendMessageA(GetDlgItem(window, id), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+size_t RowsOf(HWND preview) {
+    return static_cast<size_t>(SendMessageA(GetDlgItem(preview, kPreviewList), LVM_GETITEMCOUNT, 0, 0));
+}
+void Press(HWND window, int id) { PostMessageA(GetDlgItem(window, id), BM_CLICK, 0, 0); }
+
+using testsupport::ClipboardText;
+using testsupport::ProfileValues;
+
+// The list's text as Copy puts it on the clipboard. The clipboard is emptied
+// first, so that no earlier copy can pass, and read only once the wizard has
+// changed it, so that the test never holds the clipboard while the wizard
+// wants it.
+std::string CopiedList(HWND preview) {
+    if (!OpenClipboard(nullptr)) return "(the clipboard could not be emptied)";
+    EmptyClipboard();
+    CloseClipboard();
+    const DWORD emptied = GetClipboardSequenceNumber();
+    Press(preview, kPreviewCopy);
+    if (!WaitUntil([emptied] { return GetClipboardSequenceNumber() != emptied; }, 5000))
+        return "(Copy did not change the clipboard)";
+    return ClipboardText();
+}
+
+enum class Family { NT, Windows98 };
+
+}  // namespace
+
+// The preview on both families of Windows (Wine's AppDefaults make the wizard
+// and the main program see Windows 98), with the stand-in for the main
+// program installed in the installation folder.
+class WizardPreview : public WizardProgram, public testing::WithParamInterface<Family> {
+protected:
+    void SetUp() override {
+        WizardProgram::SetUp();
+        if (GetParam() != Family::Windows98) return;
+        for (const char* key : kAppDefaults) {
+            HKEY opened = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(opened, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+            RegCloseKey(opened);
+        }
+    }
+    void TearDown() override {
+        for (const char* key : kAppDefaults) RegDeleteTreeA(HKEY_CURRENT_USER, key);
+        WizardProgram::TearDown();
+    }
+    // The wizard on Step 2, with "My Run History" stored unticked and then
+    // ticked on the page (an edit not saved); false when it did not get there.
+    bool OnStep2WithAnUnsavedTick(Wizard& wizard) {
+        if (!wizard.OnPage(kStep1) || !wizard.NextTo(kStep2)) return false;
+        storedBefore = ProfileValues();
+        HWND box = GetDlgItem(wizard.Page(), kRunHistoryBox);
+        PostMessageA(box, BM_CLICK, 0, 0);
+        return WaitUntil([box] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+    }
+
+    std::map<std::string, std::string> storedBefore;
+
+private:
+    static constexpr const char* kAppDefaults[] = {"Software\\Wine\\AppDefaults\\SXWIZARD.EXE",
+                                                    "Software\\Wine\\AppDefaults\\SHREDIX.EXE"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, WizardPreview, testing::Values(Family::NT, Family::Windows98),
+                         [](const testing::TestParamInfo<Family>& info) {
+                             return info.param == Family::NT ? "NT" : "Windows98";
+                         });
+
+// The main program gets the settings as the pages have them, the unsaved
+// tick included; the list shows every group with its entries, sizes and
+// totals, and Copy puts that text on the clipboard; the stored profile is the
+// same before, during and after.
+TEST_P(WizardPreview, ListsTheUnsavedSettingsAndSavesNothing) {
+    ASSERT_TRUE(InstallPreviewStandIn(install.path(), "short"));
+    SetProfileNumber("My Run History", 0);
+    Wizard wizard;
+    ASSERT_TRUE(OnStep2WithAnUnsavedTick(wizard));
+    Press(wizard.Page(), kPreviewButton);
+    HWND preview = WaitForWindow(wizard.id(), kPreviewCaption);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(WaitUntil([preview] { return StartsWith(TextOf(preview, kPreviewStatus), "Complete"); }))
+        << TextOf(preview, kPreviewStatus);
+
+    const PreviewStart start = ReadPreviewStart(install.path());
+    EXPECT_EQ(start.commandLine, "\"" + (install / "SHREDIX.EXE") + "\" /PREVIEW");
+    EXPECT_NE(start.settings.find("\nMy Run History=1\n"), std::string::npos) << start.settings;
+    EXPECT_TRUE(start.settingsAccepted);
+    EXPECT_EQ(ProfileValues(), storedBefore) << "saved while the preview is open";
+    EXPECT_EQ(RowsOf(preview), 20u);
+
+    const std::string temp = "C:\\Users\\Alex\\AppData\\Local\\Temp\\";
+    const std::string firefox = "C:\\Users\\Alex\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\demo.default\\";
+    const std::string runMru = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RunMRU";
+    const std::string expected =
+        "My Temporary Files\t2.0 MB\t3 files, 1 folder, 1 link, 1 log line\r\n"
+        "    " + temp + "setup.log\t1.0 KB\tFile\r\n"
+        "    " + temp + "~DF3A1.tmp\t2.0 MB\tFile\r\n"
+        "    " + temp + "unpacked\t\tFolder, removed once empty\r\n"
+        "    " + temp + "shared\t\tLink, removed (its target is kept)\r\n"
+        "    Link " + temp + "shared to D:\\Shared was not followed and is left in place.\t\tLog line\r\n"
+        "    " + temp + "late.tmp\t300 bytes\tFile\r\n"
+        "My Temporary Internet Files\t29.3 KB\t1 file, 1 cache entry\r\n"
+        "    http://bank.example/logo.png\t\tCache entry\r\n"
+        "    " + firefox + "cache2\\entries\\5F3C0D\t29.3 KB\tFile\r\n"
+        "My Cookies\t\t42 database records\r\n"
+        "    " + firefox + "cookies.sqlite\t42 records\tDatabase records: cookies\r\n"
+        "My Run History\t\t1 registry key, 2 registry values\r\n"
+        "    " + runMru + "\t\tRegistry value \"a\"\r\n"
+        "    " + runMru + "\t\tRegistry value \"MRUList\"\r\n"
+        "    " + runMru + "\\Old\t\tRegistry key\r\n"
+        "C:\\Work\\drafts\\*.bak\t4.0 KB\t1 file\r\n"
+        "    C:\\Work\\drafts\\plan.bak\t4.0 KB\tFile\r\n"
+        "Free space of C:\t12.0 GB free\t1 drive to wipe (12.0 GB free)\r\n"
+        "    C:\\\t12.0 GB free\tFree space to wipe\r\n"
+        "Total: 2.0 MB in 5 files, 1 folder, 1 link, 1 registry key, 2 registry values, 42 database records, "
+        "1 cache entry, 1 drive to wipe (12.0 GB free), 1 log line.\r\n"
+        "Complete: this is what the Auto-Cleaner would destroy. Nothing has been saved or destroyed.\r\n";
+    EXPECT_EQ(CopiedList(preview), expected);
+
+    Press(preview, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([preview] { return !IsWindow(preview); }));
+    wizard.Cancel();
+    EXPECT_EQ(wizard.Exit(), 0u);
+    EXPECT_EQ(ProfileValues(), storedBefore) << "saved by the preview or the Cancel after it";
+}
+
+// 50,000 files: the first rows show while the main program walks on, and the
+// list and the status line keep growing; Cancel stops the walk, the program
+// hears its input end and exits by itself, and the list keeps what it had.
+TEST_P(WizardPreview, CancelStopsALongList) {
+    ASSERT_TRUE(InstallPreviewStandIn(install.path(), "long"));
+    Wizard wizard;
+    ASSERT_TRUE(OnStep2WithAnUnsavedTick(wizard));
+    Press(wizard.Page(), kPreviewButton);
+    HWND preview = WaitForWindow(wizard.id(), kPreviewCaption);
+    ASSERT_NE(preview, nullptr);
+
+    ASSERT_TRUE(WaitUntil([preview] { return RowsOf(preview) > 1; }));
+    const size_t firstRows = RowsOf(preview);
+    EXPECT_LT(firstRows, 50001u) << "the first rows wait for the whole walk";
+    EXPECT_TRUE(WaitUntil([preview, firstRows] { return RowsOf(preview) > firstRows; })) << "the list does not fill in";
+    const std::string walking = TextOf(preview, kPreviewStatus);
+    EXPECT_TRUE(StartsWith(walking, "Looking at C:\\Users\\Alex\\AppData\\Local\\Temp\\cache\\file")) << walking;
+    EXPECT_NE(walking.find(" entries so far)"), std::string::npos) << walking;
+    EXPECT_EQ(TextOf(preview, IDCANCEL), "Cancel");
+
+    const PreviewStart start = ReadPreviewStart(install.path());
+    HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, start.processId);
+    ASSERT_NE(program, nullptr);
+    Press(preview, IDCANCEL);
+    EXPECT_EQ(WaitForSingleObject(program, 15000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the program runs on";
+    CloseHandle(program);
+    EXPECT_TRUE(PreviewStandInHeardStop(install.path())) << "the program was ended by force, not by its input";
+    EXPECT_TRUE(WaitUntil([preview] { return StartsWith(TextOf(preview, kPreviewStatus), "Stopped"); }))
+        << TextOf(preview, kPreviewStatus);
+    const size_t stoppedRows = RowsOf(preview);
+    EXPECT_LT(stoppedRows, 50001u);
+    EXPECT_GE(stoppedRows, firstRows);
+    EXPECT_EQ(TextOf(preview, IDCANCEL), "Close");
+
+    Press(preview, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([preview] { return !IsWindow(preview); }));
+    wizard.Cancel();
+    EXPECT_EQ(wizard.Exit(), 0u);
+    EXPECT_EQ(ProfileValues(), storedBefore);
+}
+
+// The installed main program itself: the list names the custom folder's
+// files with their sizes and the link it leaves, in the log's words, and not
+// a byte of the folder changes.
+TEST_P(WizardPreview, TheInstalledProgramListsWhatARunWouldDestroy) {
+    ASSERT_TRUE(CopyFileA(BuiltProgram("bin\\SHREDIX.EXE").c_str(), (install / "SHREDIX.EXE").c_str(), FALSE));
+    for (const char* item : {"My Temporary Files", "My Temporary Internet Files", "My Recycle Bin", "My Cookies",
+                             "My Favorites", "My History", "My Recently Used Files", "My Pictures",
+                             "My Recent Media Player List", "My Auto-Complete History", "My Run History",
+                             "My Find File History", "My Find Computer History", "My Network Places History"})
+        SetProfileNumber(item, 0);
+    TempDir work;
+    CreateDirectoryA((work / "drafts").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(work / "drafts\\plan.doc", std::string(3000, 'p')));
+    ASSERT_TRUE(WriteBytes(work / "drafts\\old.doc", std::string(5, 'o')));
+    const std::string folder = work / "drafts";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kUserKey, "Folder1", REG_SZ, folder.c_str(),
+                              static_cast<DWORD>(folder.size() + 1)),
+              ERROR_SUCCESS);
+    Wizard wizard;
+    ASSERT_TRUE(OnStep2WithAnUnsavedTick(wizard));
+    Press(wizard.Page(), kPreviewButton);
+    HWND preview = WaitForWindow(wizard.id(), kPreviewCaption);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(WaitUntil([preview] { return StartsWith(TextOf(preview, kPreviewStatus), "Complete"); }, 60000))
+        << TextOf(preview, kPreviewStatus);
+    const std::string text = CopiedList(preview);
+    EXPECT_NE(text.find(folder + "\t2.9 KB\t2 files\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    " + folder + "\\plan.doc\t2.9 KB\tFile\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    " + folder + "\\old.doc\t5 bytes\tFile\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("My Run History"), std::string::npos) << "the unsaved tick: " << text;
+    EXPECT_NE(text.find("Successfully processed 2 of 2 items (100%)\t\tLog line"), std::string::npos) << text;
+
+    Press(preview, IDCANCEL);
+    EXPECT_TRUE(WaitUntil([preview] { return !IsWindow(preview); }));
+    wizard.Cancel();
+    EXPECT_EQ(wizard.Exit(), 0u);
+    EXPECT_EQ(ReadBytes(work / "drafts\\plan.doc"), std::string(3000, 'p'));
+    EXPECT_EQ(ReadBytes(work / "drafts\\old.doc"), std::string(5, 'o'));
+    EXPECT_EQ(ProfileValues(), storedBefore);
 }
 
 namespace {
