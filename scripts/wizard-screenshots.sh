@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of SXWIZARD.EXE under a private Xvfb: the five
-# pages and the schedule dialog, written to docs/ (wizard-*.png). The profile
-# and the browser profiles shown are made up for the pictures.
+# pages, the preview of Step 2 and the schedule dialog, written to docs/
+# (wizard-*.png). The profile and the browser profiles shown are made up for
+# the pictures; the preview's list is the one the tests' stand-in for
+# SHREDIX.EXE /PREVIEW plants, so that the picture does not depend on the
+# files of the machine that takes it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SHREDIX_BUILD_DIR:-$root/build}
@@ -11,7 +14,7 @@ out=${1:-$root/docs}
 for tool in xdotool import; do
   command -v "$tool" >/dev/null || { apt-get install -y -qq xdotool imagemagick >/dev/null; break; }
 done
-"$root/scripts/build.sh" >/dev/null
+SHREDIX_BUILD_X86=0 "$root/scripts/build.sh" sxwizard_exe shredix_exe preview_stand_in >/dev/null
 
 . "$root/scripts/wine-session.sh"
 wine_session_fresh "$build/wizard-screenshot-session"
@@ -50,7 +53,19 @@ wizard=$!
 shoot "Step 1: Welcome to Shredix" wizard-welcome.png
 xdotool key Return
 shoot "Step 2: Shredix Auto-Cleaner - System Folders" wizard-folders.png
-xdotool key Return
+# The preview, from the stand-in installed for the moment in a folder of its own.
+stand_in=$WINE_SESSION_DIR/preview-stand-in
+mkdir -p "$stand_in"
+cp "$build/tests/e2e/preview_stand_in.exe" "$stand_in/SHREDIX.EXE"
+echo short >"$stand_in/preview-plan.txt"
+set_install_folder "$stand_in"
+xdotool key alt+p
+shoot "Shredix Auto-Cleaner Preview" wizard-preview.png
+xdotool key Escape
+set_install_folder "$build/bin"
+window_of "Step 2: Shredix Auto-Cleaner - System Folders" >/dev/null
+# Alt+P left the focus on "Preview...", where Return would open it again.
+xdotool key alt+n
 shoot "Step 3: Shredix Auto-Cleaner - Custom Items" wizard-items.png
 xdotool key Return
 shoot "Step 4: Shredix Auto-Cleaner - Disk Wiper" wizard-drives.png

@@ -33,6 +33,12 @@ for page in $pages; do
     [ -z "$t" ] || [ -f "$work/$t" ] || fail "$page links to $t, which is not in the help file"
   done
 done
+# Every picture a page shows is in the help file.
+for page in $pages; do
+  for t in $(grep -o 'src="[^"]*"' "$work/$page" | sed 's/src="//; s/"$//' | sort -u); do
+    [ -f "$work/$t" ] || fail "$page shows $t, which is not in the help file"
+  done
+done
 for page in $pages; do
   grep -q "$page" "$work/Shredix.hhc" || fail "$page is not in the table of contents"
 done
@@ -100,6 +106,12 @@ wizard.html|The five steps
 wizard-welcome.html|Step 1: Welcome to Shredix
 wizard-folders.html|Step 2: Shredix Auto-Cleaner - System Folders
 wizard-folders.html|RUN !
+wizard-folders.html|Preview...
+wizard-folders.html|The preview saves nothing and destroys nothing
+wizard-folders.html|what the run would leave, and why, in the words of the activity log
+wizard-folders.html|with its free space
+wizard-folders.html|Cancel stops the search
+wizard-folders.html|Copy puts the whole list with its totals on the clipboard
 wizard-custom.html|Step 3: Shredix Auto-Cleaner - Custom Items
 wizard-custom.html|Item is already in the list!
 wizard-drives.html|Step 4: Shredix Auto-Cleaner - Disk Wiper
