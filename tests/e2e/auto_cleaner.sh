@@ -29,7 +29,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 session=$(mktemp -d /tmp/sx-autoclean.XXXXXX)
 . "$root/scripts/wine-session.sh"
 export WINE_SESSION_KEEP_DISPLAY=1
-wine_session_start "$session" </dev/null >/dev/null 2>&1
+wine_session_start "$session" </dev/null >/dev/null
 . "$(dirname "$0")/drive_lib.sh"
 trap 'cleanup; wine_session_stop; rm -rf "$session"' EXIT
 
@@ -317,11 +317,7 @@ case "$scenario" in
     wine reg export HKCU "$(winepath -w "$work/hkcu-before.reg")" /y /reg:64 </dev/null >/dev/null 2>&1
     python3 "$check" regset "$work/hkcu-before.reg" >"$work/reg-before"
     # Each path the preview named, as this machine spells it.
-    python3 "$check" paths "$work/records" >"$work/windows-paths"
-    : >"$work/winepaths"
-    while IFS= read -r p; do
-      printf '%s\t%s\n' "$p" "$(winepath -u "$p" </dev/null 2>/dev/null)" >>"$work/winepaths"
-    done <"$work/windows-paths"
+    python3 "$check" paths "$work/records" >"$work/winepaths"
 
     run_clear
     wineserver -k </dev/null >/dev/null 2>&1 || true

@@ -6,7 +6,9 @@
       input open until the last record and writes the records it gave to
       RECORDS; fails unless the preview says it is complete.
   preview_check.py paths RECORDS > PATHS
-      the paths of the files, folders and links the preview listed.
+      the paths of the files, folders and links the preview listed, each
+      with the Linux path it names in this prefix (WINEPREFIX's drive
+      letters), separated by a tab.
   preview_check.py snapshot ROOT... > LISTING
       every file, folder and link under the roots with a hash of its bytes.
   preview_check.py regkeys REGFILE > KEYS
@@ -16,7 +18,7 @@
       the keys and values of a `reg export` file, one per line.
   preview_check.py samelog RECORDS LOG [--unforeseen TEXT] [--wiped-drives]
       only the log's lines against the preview's (as compare does).
-  preview_check.py compare RECORDS WINEPATHS BEFORE AFTER REGBEFORE REGAFTER LOG [OPTION...]
+  preview_check.py compare RECORDS PATHS BEFORE AFTER REGBEFORE REGAFTER LOG [OPTION...]
       what the run destroyed (BEFORE minus AFTER, the registry before minus
       after) equals what the preview listed, entry for entry; the log's lines
       (without the lines that carry the time) equal the preview's. An entry
@@ -78,7 +80,24 @@ def paths(records_file):
     for line in open(records_file, encoding="utf-8"):
         kind, _, text, _ = parse_record(line)
         if kind in "FDN":
-            print(text)
+            print("%s\t%s" % (text, unix_path(text)))
+
+
+def unix_path(windows):
+    # A drive letter is a link in the prefix's dosdevices folder; each name is
+    # looked up as Wine looks it up: itself, or else the one entry that differs
+    # from it only in letter case.
+    match = re.match(r"^([A-Za-z]):\\(.*)$", windows)
+    if not match:
+        sys.exit("not a path on a drive letter: %r" % windows)
+    path = os.path.join(os.environ["WINEPREFIX"], "dosdevices", match.group(1).lower() + ":")
+    for name in [name for name in match.group(2).split("\\") if name]:
+        if not os.path.lexists(os.path.join(path, name)) and os.path.isdir(path):
+            same = [entry for entry in os.listdir(path) if entry.lower() == name.lower()]
+            if len(same) == 1:
+                name = same[0]
+        path = os.path.join(path, name)
+    return path
 
 
 def snapshot(roots):
@@ -187,7 +206,7 @@ def same_log(records_file, log_file, *options):
     sys.exit(1 if problems else 0)
 
 
-def compare(records_file, winepaths_file, before_file, after_file, reg_before, reg_after, log_file, *options):
+def compare(records_file, paths_file, before_file, after_file, reg_before, reg_after, log_file, *options):
     remade, unforeseen, wiped_drives = [], [], False
     options = list(options)
     while options:
@@ -203,7 +222,7 @@ def compare(records_file, winepaths_file, before_file, after_file, reg_before, r
     problems = []
     records = [parse_record(l) for l in open(records_file, encoding="utf-8")]
     unix = {}
-    for line in open(winepaths_file, encoding="utf-8", errors="surrogateescape"):
+    for line in open(paths_file, encoding="utf-8", errors="surrogateescape"):
         windows, path = line.rstrip("\n").split("\t", 1)
         # The drive letters are links themselves: the folder is followed, the last name is not.
         path = os.path.normpath(path)
