@@ -49,8 +49,8 @@ wine_session_start() {
   fi
   wine_session_fonts
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f /reg:64 </dev/null >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f /reg:64 </dev/null >/dev/null 2>&1
+  wine_session_reg_add 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0 || return 1
+  wine_session_reg_add 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N || return 1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   # For another shell that wants to use this session.
   {
@@ -59,6 +59,19 @@ wine_session_start() {
       printf 'export %s=%q\n' "$v" "${!v-}"
     done
   } >"$dir/env"
+}
+
+# wine_session_reg_add KEY NAME TYPE DATA: sets a value of the prefix's
+# registry. A prefix that has just booted may still be settling and refuse
+# the first try; a value that cannot be set after a few is said on stderr.
+wine_session_reg_add() {
+  local i
+  for i in 1 2 3; do
+    wine reg add "$1" /v "$2" /t "$3" /d "$4" /f /reg:64 </dev/null >/dev/null 2>&1 && return 0
+    sleep 1
+  done
+  echo "wine_session: could not set $1\\$2 in $WINEPREFIX" >&2
+  return 1
 }
 
 # The dialogs' "MS Sans Serif" 8 as Windows draws it: Wine's own MS Sans
@@ -79,8 +92,8 @@ wine_session_fonts() {
   for f in sserife.fon marlett.ttf; do
     cmp -s "$dir/$f" "$fonts/$f" || cp "$dir/$f" "$fonts/$f"
   done
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'MS Sans Serif' \
-    /t REG_SZ /d sserife.fon /f /reg:64 </dev/null >/dev/null 2>&1
+  wine_session_reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' 'MS Sans Serif' \
+    REG_SZ sserife.fon
 }
 
 # Refuses (non-zero, with a message) unless this session's home is its own:

@@ -49,7 +49,7 @@ fi
 session=$(mktemp -d /tmp/sx-browsers.XXXXXX)
 . "$root/scripts/wine-session.sh"
 export WINE_SESSION_KEEP_DISPLAY=1
-wine_session_start "$session" </dev/null >/dev/null 2>&1
+wine_session_start "$session" </dev/null >/dev/null
 . "$here/drive_lib.sh"
 holders=()
 trap 'for h in "${holders[@]}"; do kill "$h" 2>/dev/null || true; done; cleanup; wine_session_stop; rm -rf "$session"' EXIT

@@ -13,8 +13,11 @@ exe=$bin/bin/SHREDIX.EXE
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*"; failed=1; }
 failed=0
-# A command that ends the script (set -e) says so; it would end it without a word.
-trap 'echo "FAIL: stopped at line $LINENO: $BASH_COMMAND"' ERR
+# A command that ends the script (set -e) says so; it would end it without a
+# word. Inside functions too (-E); a command substitution or pipeline that
+# fails says nothing of its own: the command that used it does.
+set -E
+trap '[ "$BASH_SUBSHELL" -gt 0 ] || echo "FAIL: stopped at line $LINENO: $BASH_COMMAND"' ERR
 
 work=$(mktemp -d /tmp/sx-e2e.XXXXXX)
 links=()

@@ -24,7 +24,7 @@ session=$(mktemp -d /tmp/sx-nodisplay.XXXXXX)
 . "$root/scripts/wine-session.sh"
 unset WINE_SESSION_KEEP_DISPLAY
 export SHREDIX_NO_DISPLAY=1
-wine_session_start "$session" </dev/null >/dev/null 2>&1
+wine_session_start "$session" </dev/null >/dev/null
 image=$session/disk.img
 mnt=$session/mnt
 trap 'wine_session_stop; mountpoint -q "$mnt" 2>/dev/null && umount "$mnt"; rm -rf "$session"' EXIT

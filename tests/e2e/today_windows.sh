@@ -28,7 +28,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 session=$(mktemp -d /tmp/sx-today.XXXXXX)
 . "$root/scripts/wine-session.sh"
 export WINE_SESSION_KEEP_DISPLAY=1
-wine_session_start "$session" </dev/null >/dev/null 2>&1
+wine_session_start "$session" </dev/null >/dev/null
 . "$(dirname "$0")/drive_lib.sh"
 holder=
 trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; cleanup; wine_session_stop; rm -rf "$session"' EXIT
