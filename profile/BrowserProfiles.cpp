@@ -217,12 +217,14 @@ std::vector<BrowserProfile> FindBrowserProfiles(const std::string& appData,
 
 bool IsBrowserProfileInUse(const BrowserProfile& profile) {
     if (profile.lockFile.empty()) return false;
-    // Opened for writing only to learn whether another program keeps it;
-    // nothing is written. (A preview asks the same: no open for reading can
-    // tell a holder that lets others read but not write, as a browser may.)
-    sx::UniqueFile lock(CreateFileA(profile.lockFile.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A running browser keeps its lock file open for writing: Chromium lets
+    // others read it, Firefox lets no one in. An open for reading that does
+    // not share writing is refused while any program holds the file for
+    // writing, or will not share it for reading; it writes nothing and asks
+    // for no write access, so a preview asks the same question as a run.
+    sx::UniqueFile lock(CreateFileA(profile.lockFile.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (lock) return false;
     const DWORD error = GetLastError();
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;

@@ -304,10 +304,11 @@ PY
   locked)
     : >"$ff/parent.lock"; : >"$ud/lockfile"
     before=$(tree_sums "$mnt")
-    for lock in "$ff/parent.lock" "$ud/lockfile"; do
+    for lock in "$ff/parent.lock:firefox" "$ud/lockfile:chromium"; do
+      way=${lock##*:}; lock=${lock%:*}
       ready=$work/held-$(basename "$lock")
       wine "$bin/tests/e2e/hold_file.exe" "$(winepath -w "$lock" 2>/dev/null)" "$(winepath -w "$ready" 2>/dev/null)" 120 \
-        </dev/null >/dev/null 2>&1 &
+        "$way" </dev/null >/dev/null 2>&1 &
       holders+=("$!")
       for _ in $(seq 1 100); do [ -e "$ready" ] && break; sleep 0.1; done
       [ -e "$ready" ] || fail "could not hold $lock"

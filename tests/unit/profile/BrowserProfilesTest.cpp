@@ -179,6 +179,14 @@ TEST_F(BrowserProfiles, AProfileIsInUseWhileAnotherProgramHoldsItsLock) {
             CloseHandle(held);
         }
     }
+    {
+        // A program that only reads it (a backup, an indexer) is no browser.
+        HANDLE reader = CreateFileA(profile.lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(IsBrowserProfileInUse(profile));
+        CloseHandle(reader);
+    }
     EXPECT_FALSE(IsBrowserProfileInUse(profile));
     EXPECT_EQ(testsupport::ReadBytes(profile.lockFile), "") << "the lock file itself is never written";
 }
