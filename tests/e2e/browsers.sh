@@ -17,9 +17,9 @@
 #           or other names (hard links) of files outside the profiles: the
 #           files outside keep every byte, so do the databases, the log names
 #           each, and the run is not counted as done.
-#   (Before each run of clean and links, its preview: it changes no byte or
-#   name of the profiles or of what their links lead to, and its lines are
-#   the run's log.)
+#   (Before each run of clean, links and locked, its preview: it changes no
+#   byte or name of the profiles or of what their links lead to, and its
+#   lines are the run's log.)
 #   locked  the same with both browsers' profile locks held (Firefox's
 #           parent.lock, Chromium's lockfile, held by a Win32 program the way
 #           the browsers hold them on Windows): every file of both profiles
@@ -313,7 +313,9 @@ PY
       for _ in $(seq 1 100); do [ -e "$ready" ] && break; sleep 0.1; done
       [ -e "$ready" ] || fail "could not hold $lock"
     done
+    preview_first
     run_clear
+    same_log_as_preview
     after=$(tree_sums "$mnt")
     [ "$before" = "$after" ] || fail "a profile in use changed: $(diff <(echo "$before") <(echo "$after") | head -20)"
     for who in "Firefox" "Chromium"; do
@@ -322,9 +324,11 @@ PY
           <<<"$(log_text)" || fail "the log does not say why $who's traces of $item were left"
       done
     done
-    # Eight traces the two browsers keep, and Internet Explorer's history
-    # store, which Wine cannot clear (ClearHistory answers E_NOTIMPL).
-    expect_log "Successfully processed 0 of 9 items (0%)"
+    # Eight traces the two browsers keep, not done; Internet Explorer's
+    # cache, cookie and history folders (WinINet's index files, made when
+    # the preview asked for them), done; and its history store, which Wine
+    # cannot clear (ClearHistory answers E_NOTIMPL).
+    expect_log "Successfully processed 3 of 12 items (25%)"
     log_text | sed 's/^/  log: /'
     ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
