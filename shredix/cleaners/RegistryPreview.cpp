@@ -47,6 +47,17 @@ void LinksBelow(HKEY root, const std::string& subkey, std::vector<std::string>& 
     }
 }
 
+// The key itself goes last, once nothing below it stays: the removal then
+// takes this one key (its subkeys went with it), if this user may delete it.
+Removal WithKeyItself(HKEY root, const std::string& subkey, Removal result) {
+    if (!MayDelete(root, subkey, false)) {
+        result.status = ERROR_ACCESS_DENIED;
+        return result;
+    }
+    result.keys.assign(1, subkey);
+    return result;
+}
+
 // The shell's tree removal: the key is opened for reading, its subkeys go
 // first, one after the other, and the first that cannot go ends it (the
 // ones before it are gone); then the key itself.
@@ -73,12 +84,7 @@ Removal TreeRemoval(HKEY root, const std::string& subkey, const std::set<std::st
             return result;
         }
     }
-    if (!MayDelete(root, subkey, false)) {
-        result.status = ERROR_ACCESS_DENIED;
-        return result;
-    }
-    result.keys.assign(1, subkey);
-    return result;
+    return WithKeyItself(root, subkey, result);
 }
 
 // The plain removal of one key, which refuses a key that still has subkeys.
@@ -95,12 +101,7 @@ Removal SingleRemoval(HKEY root, const std::string& subkey, const std::set<std::
             return result;
         }
     }
-    if (!MayDelete(root, subkey, false)) {
-        result.status = ERROR_ACCESS_DENIED;
-        return result;
-    }
-    result.keys.assign(1, subkey);
-    return result;
+    return WithKeyItself(root, subkey, result);
 }
 
 void ReportKey(PreviewSink& sink, HKEY root, const std::string& subkey) {

@@ -114,11 +114,12 @@ inline bool SendToRecycleBin(const std::string& path) {
     return SHFileOperationA(&operation) == 0;
 }
 
-// The names in a folder, "." and ".." left out.
+// The names in a folder (a drive's root too, "X:\\"), "." and ".." left out.
 inline std::vector<std::string> EntryNames(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    const std::string pattern = folder + (folder.empty() || folder.back() == '\\' ? "*" : "\\*");
+    HANDLE find = FindFirstFileA(pattern.c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::string name = fd.cFileName;

@@ -54,20 +54,7 @@ public:
     }
 
     // Names in a folder, "." and ".." left out.
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA entry;
-        const std::string pattern =
-            folder + (folder.empty() || folder.back() == '\\' ? "*" : "\\*");
-        HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..") names.push_back(name);
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-        return names;
-    }
+    static std::vector<std::string> Entries(const std::string& folder) { return testsupport::EntryNames(folder); }
 
     // Fill files ("X" in upper case, ".tmp") anywhere below a folder.
     static std::vector<std::string> FillFilesBelow(const std::string& folder) {
