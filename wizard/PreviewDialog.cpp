@@ -207,21 +207,18 @@ void CPreviewDialog::OnCancel() {
 
 bool CPreviewDialog::OnNotify(const NMHDR& header, LRESULT& result) {
     if (header.hwndFrom != listView_) return false;
+    // The list asks for a cell's text in either character set.
+    auto fillCell = [this](auto& item) {
+        if (item.mask & LVIF_TEXT)
+            CopyCell(list_.Cell(static_cast<size_t>(item.iItem), static_cast<PreviewList::Column>(item.iSubItem)),
+                     item.pszText, item.cchTextMax);
+        return true;
+    };
     switch (header.code) {
-    case LVN_GETDISPINFOA: {
-        auto& item = reinterpret_cast<NMLVDISPINFOA&>(const_cast<NMHDR&>(header)).item;
-        if (item.mask & LVIF_TEXT)
-            CopyCell(list_.Cell(static_cast<size_t>(item.iItem), static_cast<PreviewList::Column>(item.iSubItem)),
-                     item.pszText, item.cchTextMax);
-        return true;
-    }
-    case LVN_GETDISPINFOW: {
-        auto& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item;
-        if (item.mask & LVIF_TEXT)
-            CopyCell(list_.Cell(static_cast<size_t>(item.iItem), static_cast<PreviewList::Column>(item.iSubItem)),
-                     item.pszText, item.cchTextMax);
-        return true;
-    }
+    case LVN_GETDISPINFOA:
+        return fillCell(reinterpret_cast<NMLVDISPINFOA&>(const_cast<NMHDR&>(header)).item);
+    case LVN_GETDISPINFOW:
+        return fillCell(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item);
     case NM_CUSTOMDRAW: {
         auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header));
         if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {

@@ -4,7 +4,6 @@
 #include "shredix/app/ShredixApp.h"
 
 #include "common/Format.h"
-#include "common/Kernel32Function.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,27 +60,10 @@ struct DriveFound {
     ULONGLONG freeBytes = 0;
 };
 
-// The bytes of the drive the user may fill; false when the drive cannot
-// tell (there is none of that letter).
-bool FreeBytes(const std::string& root, ULONGLONG& bytes) {
-    using GetDiskFreeSpaceExAFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-    if (const auto freeSpaceEx = Kernel32Function<GetDiskFreeSpaceExAFn>("GetDiskFreeSpaceExA")) {
-        ULARGE_INTEGER available = {}, total = {}, totalFree = {};
-        if (!freeSpaceEx(root.c_str(), &available, &total, &totalFree)) return false;
-        bytes = available.QuadPart;
-        return true;
-    }
-    // The first systems count in clusters (at most 2 GB).
-    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return false;
-    bytes = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector * freeClusters;
-    return true;
-}
-
 DriveFound FindDrive(char letter) {
     DriveFound found;
     const std::string root = Format("%c:\\", letter);
-    if (!FreeBytes(root, found.freeBytes)) return found;
+    if (!Shredix::FreeBytes(root, found.freeBytes)) return found;
     // A volume that takes no writes (a disc, a write-protected medium) gets no fill file.
     DWORD flags = 0;
     if (GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&

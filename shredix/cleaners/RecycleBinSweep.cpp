@@ -1,11 +1,5 @@
 #include "shredix/cleaners/RecycleBinSweep.h"
 
-#include <windows.h>
-#include <winioctl.h>
-
-#include <cstring>
-#include <vector>
-
 #include "common/Format.h"
 #include "common/Owners.h"
 #include "shredix/app/ShredixApp.h"
@@ -57,27 +51,6 @@ bool HoldsLinkAt(const std::string& path, int level) {
 
 bool IsBookkeeping(const char* name) {
     return _stricmp(name, "INFO2") == 0 || _stricmp(name, "INFO") == 0 || _stricmp(name, "desktop.ini") == 0;
-}
-
-// A link that the platform would let go by itself: opened as the link (for
-// reading its attributes only), its link data can be read back, and it
-// names another place. What removing it takes is not tried.
-bool LinkGoesByItself(const std::string& path) {
-    sx::UniqueFile link(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!link) return false;
-    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
-    DWORD got = 0;
-    if (!DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
-                         static_cast<DWORD>(data.size()), &got, nullptr) ||
-        got < sizeof(DWORD)) {
-        return false;
-    }
-    DWORD tag = 0;
-    std::memcpy(&tag, data.data(), sizeof tag);
-    // The tag's bit for a name that stands for another place.
-    return (tag & 0x20000000) != 0;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -134,7 +107,7 @@ void RecycleBinSweep::DisposeOfLink(const std::string& path) {
         app_.DisposeOfLink(path);
         return;
     }
-    if (LinkGoesByItself(path)) {
+    if (LinkCanBeRemovedItself(path)) {
         app_.preview->Report(PreviewKind::Link, path);
         gone_.insert(path);
         return;

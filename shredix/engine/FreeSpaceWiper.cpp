@@ -357,30 +357,35 @@ sx::UniqueFile Shredix::CreateFillFile(const std::string& folder, int& fillCount
     }
 }
 
-DWORD Shredix::CountFreeBlocks(const std::string& root, DWORD blockSize) {
-    if (blockSize == 0) return 0;
+bool Shredix::FreeBytes(const std::string& root, ULONGLONG& bytes) {
     using GetDiskFreeSpaceExAFn =
         BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     const char* exName = WiperSeams::Current().freeSpaceExName;
     const HMODULE kernel = GetModuleHandleA("kernel32.dll");
     const FARPROC found = kernel && exName ? GetProcAddress(kernel, exName) : nullptr;
-
-    ULONGLONG freeBytes = 0;
     if (found) {
         ULARGE_INTEGER available = {}, total = {}, totalFree = {};
         if (!reinterpret_cast<GetDiskFreeSpaceExAFn>(found)(root.c_str(), &available, &total,
                                                             &totalFree)) {
-            return 0;
+            return false;
         }
-        freeBytes = available.QuadPart;
-    } else {
-        DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-        if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                               &totalClusters)) {
-            return 0;
-        }
-        freeBytes = static_cast<ULONGLONG>(freeClusters) * bytesPerSector * sectorsPerCluster;
+        bytes = available.QuadPart;
+        return true;
     }
+    // The first systems count in clusters (at most 2 GB).
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+    if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &totalClusters)) {
+        return false;
+    }
+    bytes = static_cast<ULONGLONG>(freeClusters) * bytesPerSector * sectorsPerCluster;
+    return true;
+}
+
+DWORD Shredix::CountFreeBlocks(const std::string& root, DWORD blockSize) {
+    if (blockSize == 0) return 0;
+    ULONGLONG freeBytes = 0;
+    if (!FreeBytes(root, freeBytes)) return 0;
     const ULONGLONG blocks = freeBytes / blockSize + 1;
     return blocks > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<DWORD>(blocks);
 }

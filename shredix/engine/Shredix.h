@@ -142,6 +142,9 @@ public:
     // counter for every name tried. Holds nothing when creation failed (the
     // last error tells why).
     static sx::UniqueFile CreateFillFile(const std::string& folder, int& fillCounter);
+    // The bytes of the drive ("X:\\") the user may fill; false when it cannot
+    // be measured.
+    static bool FreeBytes(const std::string& root, ULONGLONG& bytes);
     // Free space of the drive in blocks, plus one; 0 when it cannot be measured.
     static DWORD CountFreeBlocks(const std::string& root, DWORD blockSize);
     // True only when the Script Runtime names the drive's file system "NTFS".
